@@ -1,0 +1,43 @@
+// Runs the Windows build under Wine for the tests that check it as a Windows
+// user meets it: next to this machine's build, with Windows names, through
+// cmd, on a console. The scripts that start these tests (test_windows.sh,
+// test_windows_user.sh) set QMX_WINDOWS_PROGRAM (the .exe), QMX_WINDOWS_RUNNER
+// (wine64) and WINEPREFIX; without them the tests skip.
+#ifndef QMX_TESTS_WINE_HARNESS_H_
+#define QMX_TESTS_WINE_HARNESS_H_
+
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+
+struct WineSetup {
+  std::string program;  // the .exe, as a path of this machine
+  std::string runner;   // the program that starts it
+  std::string prefix;   // the Wine prefix; drive C: is its drive_c folder
+};
+
+// False when the environment does not name a Windows build to run.
+bool wineSetupFromEnvironment(WineSetup& setup);
+
+// Runs `program` (a path of this machine; by default the .exe) under Wine in
+// `folder`. Arguments reach it as a Windows command line built by Wine.
+ProgramResult runWindowsProgram(const WineSetup& setup, const std::string& folder,
+                                const std::vector<std::string>& arguments);
+ProgramResult runUnderWine(const WineSetup& setup, const std::string& folder,
+                           const std::string& program, const std::vector<std::string>& arguments);
+
+// A path of this machine as Wine shows it: drive Z: is the root.
+std::string windowsPath(const std::string& path);
+// The folder of this machine behind a path on drive C: ("C:\Данные" gives
+// PREFIX/drive_c/Данные).
+std::string driveCPath(const WineSetup& setup, const std::string& windowsName);
+
+// "\n" as a Windows text-mode stream writes it.
+std::string withWindowsLineEnds(const std::string& text);
+std::string replaceAll(std::string text, const std::string& from, const std::string& to);
+
+// The names in a folder, sorted; empty when it cannot be listed.
+std::vector<std::string> folderEntries(const std::string& folder);
+
+#endif  // QMX_TESTS_WINE_HARNESS_H_
