@@ -7,7 +7,7 @@
 #include <array>
 #include <string>
 
-#include "frontend/run_options.h"
+#include "render/run_options.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
 
