@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "export/export_driver.h"
-#include "render/run_options.h"
 #include "fuzz_checks.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
 #include "pipeline_input.h"
+#include "render/run_options.h"
 
 namespace {
 

@@ -65,7 +65,6 @@ std::string csvLine(const std::vector<std::string>& fields) {
 
 class EndToEnd : public testing::Test {
  protected:
-
   void writeBackup(const fixture::Bytes& list, const fixture::Bytes& trans,
                    const std::string& subfolder = "") {
     std::string target = folder_ + "/" + subfolder;

@@ -10,8 +10,8 @@
 #include <system_error>
 
 #include "memory_databases.h"
-#include "scratch_folder.h"
 #include "render/dates.h"
+#include "scratch_folder.h"
 
 namespace {
 

@@ -271,8 +271,9 @@ TEST(ListDatabaseTest, RecordsCutOffByTheEndOfTheFileAreUnreadable) {
     image.resize(image.size() - (c.record.size() - c.keep));
     ListDatabase db;
     EXPECT_TRUE(db.readImage(image));
-    EXPECT_EQ(db.accounts().size() + db.labels().size() + db.currencies().size() + db.categories().size(),
-              c.readable ? 2u : 1u);
+    EXPECT_EQ(
+        db.accounts().size() + db.labels().size() + db.currencies().size() + db.categories().size(),
+        c.readable ? 2u : 1u);
     EXPECT_EQ(db.damage.unreadableRecords, c.readable ? 0u : 1u);
     EXPECT_FALSE(db.damage.structureCutOff);
     EXPECT_EQ(db.findAccount(1), 0u);

@@ -51,9 +51,7 @@ struct ListBuilder {
     list.addCategory(record);
     return *this;
   }
-  ListDatabase build() {
-    return list;
-  }
+  ListDatabase build() { return list; }
 };
 
 // A regular transaction on 15 January 2003, 10:30, of the given account.

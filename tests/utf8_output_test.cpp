@@ -28,7 +28,6 @@ std::string byteRange(int first, int last) {
 
 class Utf8Output : public testing::Test {
  protected:
-
   // A backup whose account, category, currency code, no-account text and
   // transaction texts carry Windows-1252 bytes.
   void writeBackup(const std::string& payee, const std::string& memo) {

@@ -17,7 +17,7 @@ namespace {
 CurrencyRecord homeCurrencyOf(const ListDatabase& listDatabase) {
   const size_t index = listDatabase.findHomeCurrency();
   return index < listDatabase.currencies().size() ? listDatabase.currencies()[index]
-                                                : defaultCurrency();
+                                                  : defaultCurrency();
 }
 
 // The QIF name of the pseudo-account of transactions without an account.

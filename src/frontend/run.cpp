@@ -128,9 +128,8 @@ int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std
 
   const std::string listPath = commandLine.databaseFolder + kListDatabaseFileName;
   const std::string transactionPath = commandLine.databaseFolder + kTransactionDatabaseFileName;
-  const OutputPlan plan =
-      makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName, commandLine.writeQifFile,
-                     commandLine.qifFileName);
+  const OutputPlan plan = makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName,
+                                         commandLine.writeQifFile, commandLine.qifFileName);
   if (!outputsAreSafe(plan, {listPath, transactionPath}, err))
     return 1;
 

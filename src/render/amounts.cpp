@@ -112,8 +112,8 @@ std::string formatRate(double rate, const std::string& decimalSymbol) {
   // The classic %g notation, independent of any locale: six significant
   // digits, no trailing zeros, an exponent of at least two digits.
   std::array<char, 64> buffer{};
-  const std::to_chars_result written = std::to_chars(
-      buffer.data(), buffer.data() + buffer.size(), rate, std::chars_format::general, 6);
+  const std::to_chars_result written = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                                     rate, std::chars_format::general, 6);
   text.assign(buffer.data(), written.ptr);
   if (!decimalSymbol.empty() && decimalSymbol != ".") {
     for (char& c : text) {

@@ -25,7 +25,7 @@ std::string accountText(const ListDatabase& listDatabase, uint32_t id, size_t* f
 CurrencyRecord currencyById(const ListDatabase& listDatabase, uint32_t id) {
   const size_t index = listDatabase.findCurrency(id);
   return index < listDatabase.currencies().size() ? listDatabase.currencies()[index]
-                                                : defaultCurrency();
+                                                  : defaultCurrency();
 }
 
 std::string categoryText(const ListDatabase& listDatabase, uint32_t id,
