@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The Windows checks of continuous integration: the cross-compiled .exe
-# against this machine's build under Wine (no display), then the real
-# dialogs answered by keyboard under Wine on a virtual display.
+# under Wine with no display (its manifest, against this machine's build,
+# names, messages, the cmd command line), the permission cases as an
+# ordinary user, then the real dialogs answered by keyboard under Wine on a
+# virtual display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/test_windows.sh
+bash scripts/test_windows_user.sh
 bash scripts/test_dialogs_wine.sh

@@ -6,10 +6,13 @@
 # in the save dialog; an existing file kept (No at the overwrite prompt, then
 # the save dialog cancelled: CSV on the console); an existing file replaced;
 # a relative -q file that stays where the program started while the CSV file
-# is saved in another folder.
+# is saved in another folder; a name typed without its extension while
+# NAME.csv exists (the program's own question: kept, then replaced); a
+# Cyrillic folder chosen and a Cyrillic file name typed.
 #
 #   bash scripts/test_dialogs_wine.sh          # each scenario once
 #   RUNS=10 bash scripts/test_dialogs_wine.sh  # each scenario ten times
+#   SCENARIOS="cancel new_file" bash scripts/test_dialogs_wine.sh  # only these
 #
 # Ends with "N passed, N failed"; exit status 0 only when nothing failed.
 set -euo pipefail
@@ -44,8 +47,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
-mkdir -p "$desktop/backup" "$desktop/listonly" "$work/start" "$work/elsewhere"
+# A folder chosen by typing the beginning of its name, in ASCII: the folder
+# tree's search does not take typed Cyrillic under Xvfb.
+cyrillic=$'qmx \xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5'  # a folder name
+report=$'\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.csv'          # a file name
+mkdir -p "$desktop/backup" "$desktop/listonly" "$desktop/$cyrillic" "$work/start" \
+  "$work/elsewhere"
 "$build/examples/make_example_backup" "$desktop/backup" >/dev/null
+cp "$desktop/backup/"*.pdb "$desktop/$cyrillic/"
 cp "$desktop/backup/QMXListDB.pdb" "$desktop/listonly/"
 "$linux_program" -l "$desktop/backup" -o "$work/expected.csv"
 sed 's/$/\r/' "$work/expected.csv" >"$work/expected-windows.csv"
@@ -78,8 +87,13 @@ start() {
 # Waits for the window of that name and gives it the keyboard focus; false
 # (and a failure noted) when it does not appear in time.
 window() {
-  local id
-  id=$(timeout 10 xdotool search --sync --name "^$1\$" 2>/dev/null | head -1)
+  local id= deadline=$((SECONDS + 10))
+  # A search can fail at once when another window vanishes while it looks
+  # (an X error); it is repeated until the time is up.
+  while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
+    id=$(timeout 10 xdotool search --sync --name "^$1\$" 2>/dev/null | head -1) || true
+    [ -n "$id" ] || sleep 0.1
+  done
   [ -n "$id" ] || { fail "no $1 window"; return 1; }
   for _ in $(seq 50); do
     timeout 2 xdotool windowfocus --sync "$id" 2>/dev/null && return 0
@@ -196,10 +210,53 @@ scenario_qif_stays() {
   cmp -s "$work/elsewhere/chosen.csv" "$work/expected-windows.csv" || fail "chosen.csv differs"
 }
 
+# The export completes a name typed without its extension; the save dialog
+# only asked about the name as typed, so the program asks about NAME.csv.
+# No asks for a name again (cancelled here: CSV on the console).
+scenario_completed_name_kept() {
+  echo "keep me" >"$work/start/typed.csv"
+  rm -f "$work/start/typed"
+  start
+  save_as typed || return 0
+  window "Confirm Save As" || return 0
+  xdotool key n
+  window "Save As" || return 0
+  xdotool key Escape
+  finish 0
+  grep -qF "typed.csv already exists." "$work/trace" || fail "the question does not name typed.csv"
+  [ "$(cat "$work/start/typed.csv")" = "keep me" ] || fail "typed.csv was changed"
+  [ ! -e "$work/start/typed" ] || fail "a file without extension appeared"
+  cmp -s "$work/out" "$work/expected-windows.csv" || fail "console CSV differs"
+}
+
+scenario_completed_name_replaced() {
+  echo "old" >"$work/start/typed.csv"
+  start
+  save_as typed || return 0
+  window "Confirm Save As" || return 0
+  xdotool key y
+  finish 0
+  cmp -s "$work/start/typed.csv" "$work/expected-windows.csv" || fail "typed.csv differs"
+}
+
+# Names outside the ANSI code page, picked and typed in the dialogs.
+scenario_cyrillic_names() {
+  rm -f "$work/start/$report"
+  start
+  window "Browse for Folder" || return 0
+  choose_folder qmx
+  window "Save As" || return 0
+  xdotool type --delay 20 "$(windows_path "$work/start/$report")"
+  xdotool key Return
+  finish 0
+  cmp -s "$work/start/$report" "$work/expected-windows.csv" || fail "$report differs"
+}
+
 passed=0
 failed=0
 for run in $(seq "$runs"); do
-  for scenario in cancel wrong_folder new_file keep_existing replace_existing qif_stays; do
+  for scenario in ${SCENARIOS:-cancel wrong_folder new_file keep_existing replace_existing \
+    qif_stays completed_name_kept completed_name_replaced cyrillic_names}; do
     problem=
     began=$(date +%s.%N)
     "scenario_$scenario"
@@ -215,6 +272,7 @@ for run in $(seq "$runs"); do
     else
       failed=$((failed + 1))
       echo "FAIL run $run $scenario (${seconds}s): $problem"
+      [ -n "${KEEP_TRACE:-}" ] && cp "$work/trace" "$KEEP_TRACE.$scenario.$run" || true
     fi
   done
 done

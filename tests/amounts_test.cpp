@@ -140,6 +140,15 @@ TEST(FormatRateTest, WritesSixSignificantDigits) {
       {1.25, ".", "1.25"},
       {1.25, ",", "1,25"},
       {1.25, ",;", "1,25"},  // only the first character of the symbol
+      {1.25, "\xE2\x82\xAC",
+       "1\xE2\x82\xAC"
+       "25"},  // a UTF-8 character whole (-u)
+      {1.25, "\xC2\xB7;",
+       "1\xC2\xB7"
+       "25"},
+      {1.25, "\x80",
+       "1\x80"
+       "25"},  // a Windows-1252 byte
       {1.25, "", "1.25"},
       {0.912345678, ".", "0.912346"},
       {1234.5678, ".", "1234.57"},

@@ -206,4 +206,142 @@ TEST(EnsureTrailingSeparator, AppendsThePlatformSeparatorOnce) {
 #endif
 }
 
+// Switch values typed as text: -D, -s and -h take their first character
+// whole, in the output's character set; -a meets the stored Windows-1252
+// name. Bytes (POSIX without -u) stay as the parse took them.
+TEST(SettleSwitchTexts, SymbolsBecomeCharactersOfTheOutput) {
+  const struct {
+    Args arguments;
+    bool argumentsAreUtf8;
+    std::string decimal, date, time, account;
+  } cases[] = {
+      // Windows without -u: Windows-1252.
+      {{"-s", "\xC3\xA9x", "-D", "\xE2\x82\xAC", "-h", "\xC2\xB7", "-a", "Caf\xC3\xA9"},
+       true,
+       "\x80",
+       "\xE9",
+       "\xB7",
+       "Caf\xE9"},
+      // With -u, wherever it stands: UTF-8, the account as typed.
+      {{"-s", "\xC3\xA9x", "-D", "\xE2\x82\xAC", "-h", "\xF0\x9F\x98\x80!", "-a", "Caf\xC3\xA9",
+        "-u"},
+       true,
+       "\xE2\x82\xAC",
+       "\xC3\xA9",
+       "\xF0\x9F\x98\x80",
+       "Caf\xC3\xA9"},
+      // Bytes: the first byte, the account untouched.
+      {{"-s", "\xC3\xA9", "-D", "\xE2\x82\xAC", "-a", "Caf\xC3\xA9"},
+       false,
+       "\xE2",
+       "\xC3",
+       ":",
+       "Caf\xC3\xA9"},
+      // ASCII, empty values, an account outside Windows-1252: unchanged.
+      {{"-s", ".-", "-D", "", "-a", "\xD0\x94"}, true, "", ".", ":", "\xD0\x94"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    CommandLine commandLine = parse(c.arguments);
+    std::string refusal;
+    ASSERT_TRUE(settleSwitchTexts(commandLine, c.argumentsAreUtf8 || commandLine.options.utf8Output,
+                                  refusal))
+        << refusal;
+    EXPECT_EQ(commandLine.options.decimalSymbol, c.decimal);
+    EXPECT_EQ(commandLine.options.dateSeparator, c.date);
+    EXPECT_EQ(commandLine.options.timeSeparator, c.time);
+    EXPECT_EQ(commandLine.options.accountName, c.account);
+  }
+}
+
+TEST(SettleSwitchTexts, RefusesWhatTheOutputCannotHold) {
+  const struct {
+    Args arguments;
+    std::string refusal;
+  } cases[] = {
+      {{"-h", "\xE2\x98\x85"},
+       "Unable to write -h \xE2\x98\x85 in Windows-1252; add -u to write UTF-8"},
+      {{"-D", "\xD0\x94\xD0\xB0"},
+       "Unable to write -D \xD0\x94 in Windows-1252; add -u to write UTF-8"},
+      {{"-s", "\xE9t\xE9", "-u"}, "Unable to read -s \xE9t\xE9 as UTF-8 text"},
+      {{"-u", "-s", "\x80"}, "Unable to read -s \x80 as UTF-8 text"},
+  };
+  for (const auto& c : cases) {
+    CommandLine commandLine = parse(c.arguments);
+    std::string refusal;
+    EXPECT_FALSE(settleSwitchTexts(commandLine, true, refusal));
+    EXPECT_EQ(refusal, c.refusal);
+  }
+}
+
+// The Windows command line as cmd and PowerShell pass it: the C runtime's
+// rules, except that a path value keeps a backslash before its closing quote.
+TEST(SplitWindowsCommandLine, RuntimeRulesWithPathValuesKept) {
+  const struct {
+    const char* line;
+    Args arguments;
+  } cases[] = {
+      {"qmx.exe", {"qmx.exe"}},
+      {"\"C:\\Program Files\\qmx.exe\" -c", {"C:\\Program Files\\qmx.exe", "-c"}},
+      {"qmx  -a \"US Checking\"\t-c ", {"qmx", "-a", "US Checking", "-c"}},
+      // The usage text's example, typed in cmd or PowerShell 5.
+      {"qmx -l \"C:\\some folder\\backup\\\" -o \"C:\\out dir\\t.csv\"",
+       {"qmx", "-l", "C:\\some folder\\backup\\", "-o", "C:\\out dir\\t.csv"}},
+      // PowerShell 7 doubles the backslash before the closing quote.
+      {"qmx -l \"C:\\some folder\\backup\\\\\" -c",
+       {"qmx", "-l", "C:\\some folder\\backup\\", "-c"}},
+      {"qmx -q \"C:\\x\\\"", {"qmx", "-q", "C:\\x\\"}},
+      {"qmx -o C:\\out\\ -c", {"qmx", "-o", "C:\\out\\", "-c"}},
+      {"qmx -l \\\\server\\share\\ -c", {"qmx", "-l", "\\\\server\\share\\", "-c"}},
+      // Elsewhere a backslash escapes a quote, as the runtime has it.
+      {"qmx -a \"Savings, \\\"joint\\\"\" -c", {"qmx", "-a", "Savings, \"joint\"", "-c"}},
+      {"qmx -a \"say \"\"hi\"\"\"", {"qmx", "-a", "say \"hi\""}},
+      {"qmx -a a\\\\\\\"b", {"qmx", "-a", "a\\\"b"}},
+      {"qmx -a a\\\\b", {"qmx", "-a", "a\\\\b"}},
+      {"qmx -o \"\" -c", {"qmx", "-o", "", "-c"}},
+      // Only a value in a path's place is a path: here -l is the value of -a.
+      {"qmx -a -l \"x\\\" -c\"", {"qmx", "-a", "-l", "x\" -c"}},
+      {"qmx -a -l -l \"C:\\x\\\" -c", {"qmx", "-a", "-l", "-l", "C:\\x\\", "-c"}},
+      {"qmx \xD0\x94 -o \"\xE5\xB8\xB3\xE7\xB0\xBF\\\"",
+       {"qmx", "\xD0\x94", "-o", "\xE5\xB8\xB3\xE7\xB0\xBF\\"}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(splitWindowsCommandLine(c.line), c.arguments) << c.line;
+  }
+}
+
+// Arguments quoted as programs that start other programs quote them (Wine,
+// PowerShell 7, scripting languages) come back as they were, paths included.
+TEST(SplitWindowsCommandLine, QuotedArgumentsComeBackWhole) {
+  auto quoted = [](const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
+      return argument;
+    std::string text = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+      if (c == '\\') {
+        ++backslashes;
+        continue;
+      }
+      text.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+      backslashes = 0;
+      text += c;
+    }
+    return text + std::string(2 * backslashes, '\\') + "\"";
+  };
+  const Args lists[] = {
+      {"qmx.exe", "-l", "C:\\Program Files\\Palm\\UserId\\Backup\\", "-o", "C:\\out dir\\t.csv"},
+      {"qmx.exe", "-l", "\\\\server\\share\\backup\\\\", "-q", "", "-c"},
+      {"qmx.exe", "-a", "Savings, \"joint\"", "-s", "\"", "-D", "\\"},
+      {"qmx.exe", "-a", "trailing\\", "-a", "\\\"", "-from", "\t"},
+      {"qmx.exe", "-a", "-l", "not a path\\\"", "-l", "C:\\\xD0\x94\xD0\xB0\\ \\"},
+  };
+  for (const Args& arguments : lists) {
+    std::string line = arguments[0];
+    for (size_t i = 1; i < arguments.size(); ++i)
+      line += " " + quoted(arguments[i]);
+    EXPECT_EQ(splitWindowsCommandLine(line), arguments) << line;
+  }
+}
+
 }  // namespace

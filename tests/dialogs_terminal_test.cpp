@@ -115,6 +115,25 @@ TEST_F(TerminalDialogsTest, FolderQuestion) {
   }
 }
 
+// A chosen folder whose backup file is there but cannot be opened names the
+// file and the reason instead of saying that nothing was found. A symbolic
+// link to itself cannot be opened even by root.
+TEST_F(TerminalDialogsTest, FolderWithAnUnopenableFileSaysWhy) {
+  makeFolder("looped");
+  makeFile("looped/QMXListDB.pdb");
+  ASSERT_EQ(symlink("QMXTransDB.pdb", path("looped/QMXTransDB.pdb").c_str()), 0);
+  std::istringstream answers(path("looped") + "\n");
+  std::ostringstream prompts;
+  std::string databaseFolder = "given/";
+  EXPECT_FALSE(askBackupFolder({answers, prompts, true}, databaseFolder));
+  EXPECT_EQ(databaseFolder, "given/");
+  const std::string shown = prompts.str();
+  const std::string reason = "Unable to open PDB file: " + path("looped/QMXTransDB.pdb") +
+                             " (too many levels of symbolic links)\n";
+  ASSERT_GE(shown.size(), reason.size());
+  EXPECT_EQ(shown.substr(shown.size() - reason.size()), reason);
+}
+
 TEST_F(TerminalDialogsTest, SaveQuestion) {
   makeFile("old.csv");
   makeFolder("data.old");

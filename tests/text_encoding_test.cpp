@@ -67,4 +67,66 @@ TEST(TextEncodingTest, EveryByteIsOneWellFormedCharacter) {
   }
 }
 
+// Typed text back to the handheld's character set: every byte that has a
+// character comes back from its UTF-8 form; a character Windows-1252 lacks
+// and text that is not UTF-8 are refused without touching the result.
+TEST(TextEncodingTest, Utf8ToWindows1252) {
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string original(1, static_cast<char>(byte));
+    const std::string utf8 = windows1252ToUtf8(original);
+    std::string back = "unchanged";
+    const bool undefined =
+        byte == 0x81 || byte == 0x8D || byte == 0x8F || byte == 0x90 || byte == 0x9D;
+    EXPECT_EQ(utf8ToWindows1252(utf8, back), !undefined) << "byte " << byte;
+    EXPECT_EQ(back, undefined ? "unchanged" : original) << "byte " << byte;
+  }
+  const char* const refused[] = {
+      "\xE2\x98\x85",      // a star
+      "\xD0\x94",          // Cyrillic
+      "\xC2\x81",          // a C1 control
+      "\xF0\x9F\x98\x80",  // beyond the basic plane
+      "\xE9",              // Windows-1252 itself, not UTF-8
+      "caf\xC3",           // a cut sequence
+      "\xC0\xAF",          // an overlong slash
+      "\xED\xA0\x80",      // a surrogate
+  };
+  for (const char* text : refused) {
+    std::string converted = "unchanged";
+    EXPECT_FALSE(utf8ToWindows1252(text, converted)) << text;
+    EXPECT_EQ(converted, "unchanged");
+  }
+  std::string converted;
+  ASSERT_TRUE(utf8ToWindows1252("Caf\xC3\xA9 \xE2\x82\xAC 5", converted));
+  EXPECT_EQ(converted, "Caf\xE9 \x80 5");
+}
+
+// The first character of a switch value, whole: one to four bytes, none for
+// text that does not start with a well-formed character.
+TEST(TextEncodingTest, FirstCharacterLength) {
+  const struct {
+    std::string text;
+    size_t length;
+  } cases[] = {
+      {"", 0},
+      {",5", 1},
+      {"\xC2\xB7x", 2},          // middle dot
+      {"\xE2\x82\xAC", 3},       // euro sign
+      {"\xF0\x9F\x98\x80!", 4},  // an emoji
+      {"\xF4\x8F\xBF\xBF", 4},   // the last code point
+      {"\xF4\x90\x80\x80", 0},   // beyond it
+      {"\xE9t\xE9", 0},          // Windows-1252
+      {"\x80", 0},               // a continuation byte
+      {"\xE2\x82", 0},           // cut
+      {"\xE0\x80\xAF", 0},       // overlong
+      {"\xED\xB0\x80", 0},       // a surrogate
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf8CharacterLength(c.text), c.length) << testing::PrintToString(c.text);
+  }
+  EXPECT_TRUE(isUtf8(""));
+  EXPECT_TRUE(isUtf8("Caf\xC3\xA9 \xF0\x9F\x98\x80"));
+  EXPECT_FALSE(isUtf8("Caf\xC3\xA9 \xE9"));
+  EXPECT_FALSE(isUtf8("Caf\xC3"));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "generated_backup.h"
 #include "program_runner.h"
+#include "scratch_folder.h"
 #include "wine_harness.h"
 
 namespace {
@@ -70,20 +71,14 @@ class WindowsSwitches : public ::testing::Test {
   void SetUp() override {
     if (!wineSetupFromEnvironment(wine_))
       GTEST_SKIP() << "QMX_WINDOWS_PROGRAM, QMX_WINDOWS_RUNNER and WINEPREFIX are not set";
-    scratch_ = makeTempFolder();
-    ASSERT_FALSE(scratch_.empty());
+    ASSERT_FALSE(scratch_.path().empty());
   }
-  void TearDown() override {
-    if (!scratch_.empty())
-      std::filesystem::remove_all(scratch_);
-  }
-
   // Runs every case on the backup in `backup` with both builds.
   void compareOn(const std::string& backup) {
     for (const Case& c : kCases) {
       SCOPED_TRACE(c.name);
-      const std::string here = scratch_ + "/linux-" + std::to_string(runs_);
-      const std::string there = scratch_ + "/windows-" + std::to_string(runs_++);
+      const std::string here = scratch_ / ("linux-" + std::to_string(runs_));
+      const std::string there = scratch_ / ("windows-" + std::to_string(runs_++));
       std::filesystem::create_directory(here);
       std::filesystem::create_directory(there);
       std::vector<std::string> linuxArguments, windowsArguments;
@@ -99,20 +94,20 @@ class WindowsSwitches : public ::testing::Test {
         return withWindowsLineEnds(converted);
       };
       EXPECT_EQ(actual.exitStatus, expected.exitStatus) << expected.err << actual.err;
-      EXPECT_EQ(actual.out, inWindowsForm(expected.out));
-      EXPECT_EQ(actual.err, inWindowsForm(expected.err));
+      EXPECT_TRUE(sameBytes(actual.out, inWindowsForm(expected.out)));
+      EXPECT_TRUE(sameBytes(actual.err, inWindowsForm(expected.err)));
       EXPECT_EQ(folderEntries(there), folderEntries(here));
       for (const std::string& file : c.files) {
         EXPECT_TRUE(fileExists(here + "/" + file)) << file;
-        EXPECT_EQ(readFileBytes(there + "/" + file),
-                  withWindowsLineEnds(readFileBytes(here + "/" + file)))
+        EXPECT_TRUE(sameBytes(readFileBytes(there + "/" + file),
+                              withWindowsLineEnds(readFileBytes(here + "/" + file))))
             << file;
       }
     }
   }
 
   WineSetup wine_;
-  std::string scratch_;
+  ScratchFolder scratch_;
   int runs_ = 0;
 };
 
@@ -123,7 +118,7 @@ TEST_F(WindowsSwitches, SameResultsOnGeneratedBackups) {
   } backups[] = {{1, 600}, {20030115, 60}};
   for (const auto& b : backups) {
     SCOPED_TRACE("seed " + std::to_string(b.seed));
-    const std::string backup = scratch_ + "/backup-" + std::to_string(b.seed);
+    const std::string backup = scratch_ / ("backup-" + std::to_string(b.seed));
     std::filesystem::create_directory(backup);
     ASSERT_TRUE(writeGeneratedBackup(backup, b.seed, b.transactions));
     compareOn(backup);

@@ -6,6 +6,8 @@
 #ifndef QMX_TESTS_WINE_HARNESS_H_
 #define QMX_TESTS_WINE_HARNESS_H_
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,25 @@ ProgramResult runWindowsProgram(const WineSetup& setup, const std::string& folde
 ProgramResult runUnderWine(const WineSetup& setup, const std::string& folder,
                            const std::string& program, const std::vector<std::string>& arguments);
 
+// Runs the .exe under Wine on a pseudo-terminal, which Wine turns into a
+// Windows console whose text reaches the terminal in UTF-8. `out` holds what
+// the terminal shows, both streams together, lines ended by a line feed;
+// `err` stays empty. Gives up after `seconds`.
+ProgramResult runWindowsProgramOnConsole(const WineSetup& setup, const std::string& folder,
+                                         const std::vector<std::string>& arguments,
+                                         int seconds = 30);
+
+// A Windows program that keeps a file open without sharing it, as another
+// program that has locked a backup file does: hold_file.exe from the
+// Windows build folder, running until release().
+struct HeldFile {
+  int pid = -1;
+  int input = -1;  // closing it ends the program
+};
+// False when the file could not be held.
+bool holdFile(const WineSetup& setup, const std::string& windowsName, HeldFile& held);
+void release(HeldFile& held);
+
 // A path of this machine as Wine shows it: drive Z: is the root.
 std::string windowsPath(const std::string& path);
 // The folder of this machine behind a path on drive C: ("C:\Данные" gives
@@ -36,6 +57,10 @@ std::string driveCPath(const WineSetup& setup, const std::string& windowsName);
 // "\n" as a Windows text-mode stream writes it.
 std::string withWindowsLineEnds(const std::string& text);
 std::string replaceAll(std::string text, const std::string& from, const std::string& to);
+
+// Success when the two byte strings are equal; otherwise their lengths and
+// where they first differ, with a few bytes of each around it.
+::testing::AssertionResult sameBytes(const std::string& actual, const std::string& expected);
 
 // The names in a folder, sorted; empty when it cannot be listed.
 std::vector<std::string> folderEntries(const std::string& folder);

@@ -1,9 +1,13 @@
 #include "frontend/command_line.h"
 
+#include "render/text_encoding.h"
+
 #ifdef _WIN32
 const char kPathSeparator = '\\';
+const bool kArgumentsAreUtf8 = true;
 #else
 const char kPathSeparator = '/';
+const bool kArgumentsAreUtf8 = false;
 #endif
 
 std::string buildUsageText(const std::string& programName) {
@@ -73,9 +77,25 @@ bool isVersionRequest(const std::vector<std::string>& arguments) {
 
 namespace {
 
-// The first character of a symbol value; an empty value gives empty.
-std::string firstCharacter(const std::string& value) {
+// The first byte of a symbol value; an empty value gives empty.
+std::string firstByte(const std::string& value) {
   return value.substr(0, 1);
+}
+
+// The switches that take the next argument as their value.
+bool takesValue(const std::string& name) {
+  static const char* const kValueSwitches[] = {"-from", "-to", "-a", "-D", "-d", "-y",
+                                               "-s",    "-h",  "-o", "-q", "-l"};
+  for (const char* candidate : kValueSwitches) {
+    if (name == candidate)
+      return true;
+  }
+  return false;
+}
+
+// The switches whose value is a file or folder name.
+bool takesPath(const std::string& name) {
+  return name == "-l" || name == "-o" || name == "-q";
 }
 
 }  // namespace
@@ -100,12 +120,7 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
       ++i;
       continue;
     }
-    static const char* const kValueSwitches[] = {"-from", "-to", "-a", "-D", "-d", "-y",
-                                                 "-s",    "-h",  "-o", "-q", "-l"};
-    bool takesValue = false;
-    for (const char* candidate : kValueSwitches)
-      takesValue = takesValue || name == candidate;
-    if (!takesValue) {
+    if (!takesValue(name)) {
       ++i;  // an unrecognised switch or a stray value
       continue;
     }
@@ -119,7 +134,8 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
     } else if (name == "-a") {
       options.accountName = value;
     } else if (name == "-D") {
-      options.decimalSymbol = firstCharacter(value);
+      options.decimalSymbol = firstByte(value);
+      commandLine.decimalSymbolValue = value;
     } else if (name == "-d") {
       if (value == "day")
         options.monthFirst = false;
@@ -131,9 +147,11 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
       if (value == "4")
         options.twoDigitYear = false;
     } else if (name == "-s") {
-      options.dateSeparator = firstCharacter(value);
+      options.dateSeparator = firstByte(value);
+      commandLine.dateSeparatorValue = value;
     } else if (name == "-h") {
-      options.timeSeparator = firstCharacter(value);
+      options.timeSeparator = firstByte(value);
+      commandLine.timeSeparatorValue = value;
     } else if (name == "-o") {
       commandLine.csvFileName = value;
       commandLine.writeCsvFile = true;
@@ -145,6 +163,107 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
     }
     i += 2;
   }
+}
+
+bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::string& refusal) {
+  if (!argumentsAreUtf8)
+    return true;
+  RunOptions& options = commandLine.options;
+  const struct {
+    const char* name;
+    const std::string& value;
+    std::string& symbol;
+  } symbols[] = {
+      {"-D", commandLine.decimalSymbolValue, options.decimalSymbol},
+      {"-s", commandLine.dateSeparatorValue, options.dateSeparator},
+      {"-h", commandLine.timeSeparatorValue, options.timeSeparator},
+  };
+  for (const auto& s : symbols) {
+    if (s.value.empty())
+      continue;  // not given, or given empty: the parse has settled it
+    const size_t length = utf8CharacterLength(s.value);
+    if (length == 0) {
+      refusal = std::string("Unable to read ") + s.name + " " + s.value + " as UTF-8 text";
+      return false;
+    }
+    std::string character = s.value.substr(0, length);
+    if (!options.utf8Output && !utf8ToWindows1252(character, character)) {
+      refusal = std::string("Unable to write ") + s.name + " " + character +
+                " in Windows-1252; add -u to write UTF-8";
+      return false;
+    }
+    s.symbol = character;
+  }
+  // With -u the account filter takes either spelling itself.
+  if (!options.utf8Output)
+    utf8ToWindows1252(options.accountName, options.accountName);
+  return true;
+}
+
+std::vector<std::string> splitWindowsCommandLine(const std::string& commandLine) {
+  const std::string& line = commandLine;
+  auto isBlank = [](char c) { return c == ' ' || c == '\t'; };
+  std::vector<std::string> arguments;
+  size_t at = 0;
+  // The program name: quotes group, backslashes are ordinary characters.
+  std::string programName;
+  bool quoted = false;
+  for (; at < line.size() && (quoted || !isBlank(line[at])); ++at) {
+    if (line[at] == '"') {
+      quoted = !quoted;
+    } else {
+      programName += line[at];
+    }
+  }
+  arguments.push_back(programName);
+  // Walks the switches as parseSwitches does, to know a path value when it
+  // comes.
+  bool valueNext = false;
+  bool pathNext = false;
+  for (;;) {
+    while (at < line.size() && isBlank(line[at]))
+      ++at;
+    if (at == line.size())
+      break;
+    const bool path = valueNext && pathNext;
+    std::string argument;
+    bool inQuotes = false;
+    while (at < line.size() && (inQuotes || !isBlank(line[at]))) {
+      if (line[at] == '\\') {
+        size_t run = 0;
+        for (; at < line.size() && line[at] == '\\'; ++at)
+          ++run;
+        const bool beforeQuote = at < line.size() && line[at] == '"';
+        if (!beforeQuote || (path && run % 2 == 1)) {
+          argument.append(run, '\\');  // as typed; a quote after them opens or closes
+        } else {
+          argument.append(run / 2, '\\');
+          if (run % 2 == 1) {
+            argument += '"';  // an escaped quote
+            ++at;
+          }
+        }
+      } else if (line[at] == '"') {
+        if (inQuotes && at + 1 < line.size() && line[at + 1] == '"') {
+          argument += '"';  // "" inside quotes
+          ++at;
+        } else {
+          inQuotes = !inQuotes;
+        }
+        ++at;
+      } else {
+        argument += line[at++];
+      }
+    }
+    if (valueNext) {
+      valueNext = false;
+    } else if (takesValue(argument)) {
+      valueNext = true;
+      pathNext = takesPath(argument);
+    }
+    arguments.push_back(argument);
+  }
+  return arguments;
 }
 
 void ensureTrailingSeparator(std::string& folder) {

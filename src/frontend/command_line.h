@@ -1,6 +1,7 @@
-// The command line: the usage text, the help request, and the parse of the
+// The command line: the usage text, the help request, the parse of the
 // switches into the run options, the date texts, the database folder and
-// the output choices.
+// the output choices, and the split of a Windows command line into
+// arguments.
 #ifndef QMX_FRONTEND_COMMAND_LINE_H_
 #define QMX_FRONTEND_COMMAND_LINE_H_
 
@@ -18,10 +19,20 @@ struct CommandLine {
   bool writeCsvFile = false;
   std::string qifFileName;
   bool writeQifFile = false;
+  // The whole values given to -D, -s and -h (empty when not given). The
+  // parse keeps their first byte in `options`; settleSwitchTexts takes their
+  // first character where the values are text.
+  std::string decimalSymbolValue;
+  std::string dateSeparatorValue;
+  std::string timeSeparatorValue;
 };
 
 // The separator that folder completion appends: '\' on Windows, '/' elsewhere.
 extern const char kPathSeparator;
+
+// True on Windows, where the arguments arrive as UTF-16 and are kept as
+// UTF-8. Elsewhere they are the terminal's bytes, taken as UTF-8 only with -u.
+extern const bool kArgumentsAreUtf8;
 
 // The usage text: the syntax, the help lines and the example, then the
 // line for -u.
@@ -37,6 +48,23 @@ bool isVersionRequest(const std::vector<std::string>& arguments);
 
 // Walks the arguments after the program name; unknown ones are skipped.
 void parseSwitches(const std::vector<std::string>& arguments, CommandLine& commandLine);
+
+// Makes the switch values text in the output's character set, once the whole
+// command line is parsed; `argumentsAreUtf8` says whether they were typed as
+// UTF-8 text (kArgumentsAreUtf8, or -u). Bytes are left as the parse took
+// them. From text, -D, -s and -h take the first character, in UTF-8 with -u
+// and in Windows-1252 without; -a becomes Windows-1252 without -u where it
+// can, so that it matches the stored name. False, with the message in
+// `refusal`, for a symbol the output's character set cannot hold.
+bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::string& refusal);
+
+// Splits a Windows command line (in UTF-8) into its arguments, the program
+// name first, by the C runtime's rules, with one exception: in the value of
+// -l, -o and -q a double quote is never part of the value, since no Windows
+// path holds one, so backslashes before it stay as typed. The usage text's
+// own -l "C:\...\Backup\" followed by further switches thus keeps its
+// trailing backslash and swallows nothing.
+std::vector<std::string> splitWindowsCommandLine(const std::string& commandLine);
 
 // Appends kPathSeparator to a non-empty folder that does not end in one.
 void ensureTrailingSeparator(std::string& folder);

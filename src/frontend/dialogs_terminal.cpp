@@ -107,9 +107,14 @@ bool askBackupFolder(const TerminalIo& io, std::string& databaseFolder) {
     const std::string folder = answeredFolder(answer);
     if (folder.empty())
       return false;
-    if (backupFilesPresent(folder)) {
+    UnopenedBackup unopened;
+    if (backupFilesPresent(folder, &unopened)) {
       databaseFolder = folder;
       return true;
+    }
+    if (!unopened.path.empty()) {
+      io.prompts << unopenedBackupMessage(unopened) << std::endl;
+      return false;
     }
   }
   io.prompts << kBackupFilesMissingCaption << ": " << kBackupFilesMissingText << std::endl;

@@ -1,6 +1,7 @@
 // The questions of the locate step as the standard Windows dialogs: the
 // folder dialog, the error message box after a wrong folder, and the save
-// dialog for the CSV file.
+// dialog for the CSV file, all through the wide (UTF-16) interfaces so that
+// every name the user picks or types arrives whole.
 // clang-format off
 #include <windows.h>
 #include <commdlg.h>
@@ -8,43 +9,83 @@
 #include <shlobj.h>
 // clang-format on
 
-#include <array>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "export/output_plan.h"
 #include "frontend/command_line.h"
 #include "frontend/locate.h"
+#include "frontend/utf16.h"
 
 namespace {
 
-// Every buffer handed to the dialogs holds a path of the system's limit,
-// the terminating zero included.
-constexpr DWORD kPathBufferSize = 260;
-using PathBuffer = std::array<char, kPathBufferSize>;
+// The folder dialog's name buffer has the size its interface requires; the
+// chosen path and the save dialog's names may be as long as Windows allows
+// (with long paths enabled), the terminating zero included.
+constexpr DWORD kShortPathSize = MAX_PATH;
+constexpr DWORD kLongPathSize = 32768;
 
 // Only file-system folders can be confirmed; the tree lists files too.
 constexpr UINT kBrowseFlags = BIF_RETURNONLYFSDIRS | BIF_BROWSEINCLUDEFILES;
 static_assert(kBrowseFlags == 0x4001, "the folder dialog's flags");
 
+// Notes that the folder dialog came up. Without a desktop it cannot, and
+// SHBrowseForFolderW then returns as if cancelled.
+int CALLBACK noteShown(HWND /*dialog*/, UINT message, LPARAM /*parameter*/, LPARAM shown) {
+  if (message == BFFM_INITIALIZED)
+    *reinterpret_cast<bool*>(shown) = true;
+  return 0;
+}
+
+// False in a window station that nobody sees (a service, a task run while
+// nobody is logged on): a dialog there would wait for an answer forever.
+bool desktopIsVisible() {
+  USEROBJECTFLAGS flags{};
+  DWORD needed = 0;
+  if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
+                                 &needed)) {
+    return true;  // unknown: the dialog itself finds out
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
+}
+
+// Says on standard error what a message box would have said, when the box
+// could not be shown.
+void showError(HWND owner, const std::string& text) {
+  const int answer =
+      MessageBoxW(owner, utf8ToWide(text).c_str(), utf8ToWide(kBackupFilesMissingCaption).c_str(),
+                  MB_OK | MB_ICONERROR);
+  if (answer != IDOK)
+    std::cerr << kBackupFilesMissingCaption << ": " << text << std::endl;
+}
+
 // Shows the folder dialog. True with the chosen folder's path; false when it
-// was cancelled or the chosen item is not in the file system.
-bool chooseFolder(HWND owner, std::string& path) {
+// was cancelled, could not be shown (`shown` false), or the chosen item is
+// not in the file system.
+bool chooseFolder(HWND owner, std::string& path, bool& shown) {
+  shown = false;
+  if (!desktopIsVisible())
+    return false;
   // The folder dialog requires COM in a single-threaded apartment.
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  PathBuffer displayName{};
-  BROWSEINFOA info{};
+  const std::wstring title = utf8ToWide(kBrowseFolderTitle);
+  std::vector<wchar_t> displayName(kShortPathSize);
+  BROWSEINFOW info{};
   info.hwndOwner = owner;
   info.pidlRoot = nullptr;
   info.pszDisplayName = displayName.data();
-  info.lpszTitle = kBrowseFolderTitle;
+  info.lpszTitle = title.c_str();
   info.ulFlags = kBrowseFlags;
-  PIDLIST_ABSOLUTE item = SHBrowseForFolderA(&info);
+  info.lpfn = noteShown;
+  info.lParam = reinterpret_cast<LPARAM>(&shown);
+  PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&info);
   bool chosen = false;
   if (item != nullptr) {
-    PathBuffer folder{};
-    chosen = SHGetPathFromIDListA(item, folder.data()) != FALSE;
+    std::vector<wchar_t> folder(kLongPathSize);
+    chosen = SHGetPathFromIDListEx(item, folder.data(), kLongPathSize, GPFIDL_DEFAULT) != FALSE;
     if (chosen)
-      path = folder.data();
+      path = wideToUtf8(folder.data());
     CoTaskMemFree(item);
   }
   if (SUCCEEDED(com))
@@ -53,29 +94,50 @@ bool chooseFolder(HWND owner, std::string& path) {
 }
 
 // The filters as the save dialog reads them: each description and pattern
-// ended by a zero byte, and one more zero byte after the last pattern.
-std::string filterList(const std::vector<FileFilter>& filters) {
-  std::string list;
+// ended by a zero, and one more zero after the last pattern.
+std::wstring filterList(const std::vector<FileFilter>& filters) {
+  std::wstring list;
   for (const FileFilter& filter : filters) {
-    list += filter.description;
-    list += '\0';
-    list += filter.pattern;
-    list += '\0';
+    list += utf8ToWide(filter.description);
+    list += L'\0';
+    list += utf8ToWide(filter.pattern);
+    list += L'\0';
   }
-  list += '\0';
+  list += L'\0';
   return list;
 }
 
 // The current directory, empty when it cannot be had.
-std::string currentDirectory() {
-  const DWORD size = GetCurrentDirectoryA(0, nullptr);
+std::wstring currentDirectory() {
+  const DWORD size = GetCurrentDirectoryW(0, nullptr);
   if (size == 0)
-    return std::string();
-  std::vector<char> buffer(size);
-  const DWORD length = GetCurrentDirectoryA(size, buffer.data());
+    return std::wstring();
+  std::vector<wchar_t> buffer(size);
+  const DWORD length = GetCurrentDirectoryW(size, buffer.data());
   if (length == 0 || length >= size)
-    return std::string();
-  return std::string(buffer.data(), length);
+    return std::wstring();
+  return std::wstring(buffer.data(), length);
+}
+
+// Shows the save dialog once. The chosen file's full path, or empty when it
+// was cancelled.
+std::string showSaveDialog(HWND owner, const std::vector<FileFilter>& filters, int filterIndex,
+                           const std::wstring& startFolder) {
+  const std::wstring filterText = filterList(filters);
+  std::vector<wchar_t> file(kLongPathSize);
+  std::vector<wchar_t> fileTitle(kLongPathSize);
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof(OPENFILENAMEW);
+  dialog.hwndOwner = owner;
+  dialog.lpstrFilter = filters.empty() ? nullptr : filterText.c_str();
+  dialog.nFilterIndex = filterIndex > 0 ? static_cast<DWORD>(filterIndex) : 0;
+  dialog.lpstrFile = file.data();
+  dialog.nMaxFile = kLongPathSize;
+  dialog.lpstrFileTitle = fileTitle.data();
+  dialog.nMaxFileTitle = kLongPathSize;
+  dialog.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
+  dialog.Flags = OFN_OVERWRITEPROMPT;
+  return GetSaveFileNameW(&dialog) != 0 ? wideToUtf8(file.data()) : std::string();
 }
 
 }  // namespace
@@ -83,43 +145,55 @@ std::string currentDirectory() {
 bool browseForBackupFolder(WindowHandle owner, std::string& databaseFolder) {
   HWND window = static_cast<HWND>(owner);
   std::string path;
-  if (!chooseFolder(window, path))
+  bool shown = false;
+  if (!chooseFolder(window, path, shown)) {
+    if (!shown)
+      std::cerr << kBackupFilesMissingCaption << ": " << kBackupFilesMissingText << std::endl;
     return false;
-  const std::string previous = databaseFolder;
-  databaseFolder = path;
-  ensureTrailingSeparator(databaseFolder);
-  if (backupFilesPresent(databaseFolder))
+  }
+  std::string folder = path;
+  ensureTrailingSeparator(folder);
+  UnopenedBackup unopened;
+  if (backupFilesPresent(folder, &unopened)) {
+    databaseFolder = folder;
     return true;
-  MessageBoxA(window, kBackupFilesMissingText, kBackupFilesMissingCaption, MB_OK | MB_ICONERROR);
-  databaseFolder = previous;
+  }
+  showError(window, unopened.path.empty() ? std::string(kBackupFilesMissingText)
+                                          : unopenedBackupMessage(unopened));
   return false;
 }
 
 std::string askCsvFileName(WindowHandle owner, const std::vector<FileFilter>& filters,
                            int filterIndex) {
-  // The dialog opens in the current directory when its path fits the buffer.
-  const std::string startFolder = currentDirectory();
-  const bool startFolderFits = !startFolder.empty() && startFolder.size() < kPathBufferSize;
-  const std::string filterText = filterList(filters);
-  PathBuffer file{};
-  PathBuffer fileTitle{};
-
-  OPENFILENAMEA dialog{};
-  dialog.lStructSize = sizeof(OPENFILENAMEA);
-  dialog.hwndOwner = static_cast<HWND>(owner);
-  dialog.lpstrFilter = filters.empty() ? nullptr : filterText.c_str();
-  dialog.nFilterIndex = filterIndex > 0 ? static_cast<DWORD>(filterIndex) : 0;
-  dialog.lpstrFile = file.data();
-  dialog.nMaxFile = kPathBufferSize;
-  dialog.lpstrFileTitle = fileTitle.data();
-  dialog.nMaxFileTitle = kPathBufferSize;
-  dialog.lpstrInitialDir = startFolderFits ? startFolder.c_str() : nullptr;
-  dialog.Flags = OFN_OVERWRITEPROMPT;
-  const bool chosen = GetSaveFileNameA(&dialog) != 0;
-  // Browsing in the dialog moves the current directory; relative names from
-  // the command line (the QIF file) must still mean the folder they were
-  // given in.
-  if (!startFolder.empty())
-    SetCurrentDirectoryA(startFolder.c_str());
-  return chosen ? std::string(file.data()) : std::string();
+  HWND window = static_cast<HWND>(owner);
+  const std::wstring startFolder = currentDirectory();
+  for (;;) {
+    const std::string path = showSaveDialog(window, filters, filterIndex, startFolder);
+    // Browsing in the dialog moves the current directory; relative names from
+    // the command line (the QIF file) must still mean the folder they were
+    // given in.
+    if (!startFolder.empty())
+      SetCurrentDirectoryW(startFolder.c_str());
+    if (path.empty())
+      return path;
+    // The export completes the name. The dialog asked about the name as
+    // typed; when completing changes it, the file at risk is another one.
+    std::string written = path;
+    completeOutputName(written, ".csv");
+    if (written == path)
+      return path;
+    const DWORD attributes = GetFileAttributesW(utf8ToWide(written).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return path;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      MessageBoxW(window, utf8ToWide(written + " is a folder.").c_str(), L"Save As",
+                  MB_OK | MB_ICONWARNING);
+      continue;
+    }
+    const std::string question = written + " already exists.\nDo you want to replace it?";
+    if (MessageBoxW(window, utf8ToWide(question).c_str(), L"Confirm Save As",
+                    MB_YESNO | MB_ICONWARNING) == IDYES) {
+      return path;
+    }
+  }
 }

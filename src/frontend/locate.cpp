@@ -1,6 +1,6 @@
 #include "frontend/locate.h"
 
-#include <fstream>
+#include "frontend/platform.h"
 
 const char kListDatabaseFileName[] = "QMXListDB.pdb";
 const char kTransactionDatabaseFileName[] = "QMXTransDB.pdb";
@@ -10,9 +10,20 @@ const char kBrowseFolderTitle[] =
 const char kBackupFilesMissingText[] = "Unable to locate QMX's backup files";
 const char kBackupFilesMissingCaption[] = "Error";
 
-bool backupFilesPresent(const std::string& databaseFolder) {
-  if (!std::ifstream(databaseFolder + kListDatabaseFileName, std::ios::binary).is_open()) {
+bool backupFilesPresent(const std::string& databaseFolder, UnopenedBackup* unopened) {
+  for (const char* name : {kListDatabaseFileName, kTransactionDatabaseFileName}) {
+    const std::string path = databaseFolder + name;
+    std::string reason;
+    const OpenResult result = tryOpenForReading(path, reason);
+    if (result == OpenResult::kOpened)
+      continue;
+    if (result == OpenResult::kRefused && unopened != nullptr)
+      *unopened = UnopenedBackup{path, reason};
     return false;
   }
-  return std::ifstream(databaseFolder + kTransactionDatabaseFileName, std::ios::binary).is_open();
+  return true;
+}
+
+std::string unopenedBackupMessage(const UnopenedBackup& unopened) {
+  return "Unable to open PDB file: " + unopened.path + " (" + unopened.reason + ")";
 }

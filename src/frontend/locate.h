@@ -23,14 +23,29 @@ struct FileFilter {
   std::string pattern;      // "*.csv"
 };
 
+// A backup file that is there but cannot be opened, and why.
+struct UnopenedBackup {
+  std::string path;    // empty when there is none
+  std::string reason;  // "access is denied", "the file is in use by another program", ...
+};
+
 // True when both database files can be opened for reading in the folder
-// (empty, or ending in the path separator). Nothing is read.
-bool backupFilesPresent(const std::string& databaseFolder);
+// (empty, or ending in the path separator). Nothing is read. When a file is
+// there but cannot be opened (locked by another program, not readable),
+// false with `unopened` naming it; asking for another folder would not help.
+// The list database is tried first.
+bool backupFilesPresent(const std::string& databaseFolder, UnopenedBackup* unopened = nullptr);
+
+// "Unable to open PDB file: PATH (REASON)".
+std::string unopenedBackupMessage(const UnopenedBackup& unopened);
 
 // Asks for the folder. True when a folder holding both files was chosen:
 // databaseFolder then holds it, completed with the separator. Otherwise
 // false with databaseFolder unchanged; a chosen folder without both files
-// gets the error message first.
+// gets the error message first (the reason instead, for a file that is there
+// but cannot be opened). When the question cannot be asked at all (no
+// terminal, no desktop), "Error: Unable to locate QMX's backup files" goes to
+// standard error.
 bool browseForBackupFolder(WindowHandle owner, std::string& databaseFolder);
 
 // Asks for the CSV file. The full path of the chosen file, or empty when the

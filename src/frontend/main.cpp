@@ -2,11 +2,15 @@
 #include <string>
 #include <vector>
 
+#include "frontend/platform.h"
 #include "frontend/run.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv, argv + argc);
+  std::vector<std::string> arguments = programArguments(argc, argv);
   if (arguments.empty())
     arguments.emplace_back("qmxexport");
-  return runProgram(arguments, std::cout, std::cerr);
+  beginConsoleText();
+  const int status = runProgram(arguments, std::cout, std::cerr);
+  endConsoleText();
+  return status;
 }

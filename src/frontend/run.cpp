@@ -110,6 +110,11 @@ int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std
   CommandLine commandLine;
   parseSwitches(switches, commandLine);
   RunOptions& options = commandLine.options;
+  std::string refusal;
+  if (!settleSwitchTexts(commandLine, kArgumentsAreUtf8 || options.utf8Output, refusal)) {
+    err << refusal << "\n";
+    return 1;
+  }
 
   if (!resolveDate(commandLine.fromText, options.monthFirst, &options.fromDay, err) ||
       !resolveDate(commandLine.toText, options.monthFirst, &options.toDay, err)) {
@@ -117,7 +122,12 @@ int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std
   }
 
   ensureTrailingSeparator(commandLine.databaseFolder);
-  if (!backupFilesPresent(commandLine.databaseFolder)) {
+  UnopenedBackup unopened;
+  if (!backupFilesPresent(commandLine.databaseFolder, &unopened)) {
+    if (!unopened.path.empty()) {
+      err << unopenedBackupMessage(unopened) << "\n";
+      return 1;
+    }
     if (!browseForBackupFolder(nullptr, commandLine.databaseFolder))
       return 1;
     if (!commandLine.writeCsvFile) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "render/text_encoding.h"
+
 namespace {
 
 constexpr double kTwoTo52 = 4503599627370496.0;
@@ -115,13 +117,20 @@ std::string formatRate(double rate, const std::string& decimalSymbol) {
   const std::to_chars_result written = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
                                                      rate, std::chars_format::general, 6);
   text.assign(buffer.data(), written.ptr);
-  if (!decimalSymbol.empty() && decimalSymbol != ".") {
-    for (char& c : text) {
-      if (c == '.')
-        c = decimalSymbol[0];
+  if (decimalSymbol.empty() || decimalSymbol == ".")
+    return text;
+  // The first character: a UTF-8 character whole (with -u), else one byte.
+  const size_t length = utf8CharacterLength(decimalSymbol);
+  const std::string symbol = decimalSymbol.substr(0, length > 0 ? length : 1);
+  std::string replaced;
+  for (char c : text) {
+    if (c == '.') {
+      replaced += symbol;
+    } else {
+      replaced += c;
     }
   }
-  return text;
+  return replaced;
 }
 
 std::string formatTime(int8_t hour, int8_t minute, const std::string& timeSeparator) {

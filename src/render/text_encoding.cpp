@@ -13,21 +13,61 @@ constexpr uint16_t kHighControlRange[32] = {
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0xFFFD, 0x017E, 0x0178,  // 0x98
 };
 
-// Appends a code point below U+10000 in UTF-8.
+}  // namespace
+
+bool decodeUtf8(const std::string& text, size_t at, uint32_t& codePoint, size_t& length) {
+  if (at >= text.size())
+    return false;
+  const uint8_t lead = static_cast<uint8_t>(text[at]);
+  uint32_t smallest = 0;
+  if (lead < 0x80) {
+    codePoint = lead;
+    length = 1;
+    return true;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    codePoint = lead & 0x1Fu;
+    length = 2;
+    smallest = 0x80;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    codePoint = lead & 0x0Fu;
+    length = 3;
+    smallest = 0x800;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    codePoint = lead & 0x07u;
+    length = 4;
+    smallest = 0x10000;
+  } else {
+    return false;  // a continuation byte, or a lead byte no character has
+  }
+  if (text.size() - at < length)
+    return false;
+  for (size_t k = 1; k < length; ++k) {
+    const uint8_t next = static_cast<uint8_t>(text[at + k]);
+    if ((next & 0xC0) != 0x80)
+      return false;
+    codePoint = (codePoint << 6) | (next & 0x3Fu);
+  }
+  return codePoint >= smallest && codePoint <= 0x10FFFF &&
+         (codePoint < 0xD800 || codePoint > 0xDFFF);
+}
+
 void appendUtf8(std::string& out, uint32_t codePoint) {
   if (codePoint < 0x80) {
     out += static_cast<char>(codePoint);
   } else if (codePoint < 0x800) {
     out += static_cast<char>(0xC0 | (codePoint >> 6));
     out += static_cast<char>(0x80 | (codePoint & 0x3F));
-  } else {
+  } else if (codePoint < 0x10000) {
     out += static_cast<char>(0xE0 | (codePoint >> 12));
+    out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (codePoint & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (codePoint >> 18));
+    out += static_cast<char>(0x80 | ((codePoint >> 12) & 0x3F));
     out += static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (codePoint & 0x3F));
   }
 }
-
-}  // namespace
 
 std::string windows1252ToUtf8(const std::string& text) {
   std::string out;
@@ -41,6 +81,46 @@ std::string windows1252ToUtf8(const std::string& text) {
     }
   }
   return out;
+}
+
+size_t utf8CharacterLength(const std::string& text) {
+  uint32_t codePoint = 0;
+  size_t length = 0;
+  return !text.empty() && decodeUtf8(text, 0, codePoint, length) ? length : 0;
+}
+
+bool isUtf8(const std::string& text) {
+  uint32_t codePoint = 0;
+  size_t length = 0;
+  for (size_t at = 0; at < text.size(); at += length) {
+    if (!decodeUtf8(text, at, codePoint, length))
+      return false;
+  }
+  return true;
+}
+
+bool utf8ToWindows1252(const std::string& text, std::string& converted) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  uint32_t codePoint = 0;
+  size_t length = 0;
+  for (size_t at = 0; at < text.size(); at += length) {
+    if (!decodeUtf8(text, at, codePoint, length))
+      return false;
+    if (codePoint < 0x80 || (codePoint >= 0xA0 && codePoint <= 0xFF)) {
+      bytes += static_cast<char>(codePoint);  // ASCII, and Latin-1 from 0xA0 on
+      continue;
+    }
+    uint32_t byte = 0x80;
+    while (byte <= 0x9F && (kHighControlRange[byte - 0x80] != codePoint || codePoint == 0xFFFD)) {
+      ++byte;
+    }
+    if (byte > 0x9F)
+      return false;  // C1 controls, U+FFFD and everything beyond
+    bytes += static_cast<char>(byte);
+  }
+  converted = bytes;
+  return true;
 }
 
 std::string outputText(const std::string& text, bool utf8Output) {
