@@ -127,19 +127,22 @@ bool locate(const std::string& name, Place* place) {
 
 }  // namespace
 
-bool mayBeSameFile(const std::string& a, const std::string& b) {
+Sameness compareFiles(const std::string& a, const std::string& b) {
   Place first;
   Place second;
   if (!locate(a, &first) || !locate(b, &second))
-    return true;
-  if (first.exists || second.exists)
-    return first.exists && second.exists && first.file == second.file;
-  if (first.folderKnown && second.folderKnown) {
-    return first.folder == second.folder && sameNameInFolder(first.finalName, second.finalName);
+    return Sameness::kUnknown;
+  bool same = false;
+  if (first.exists || second.exists) {
+    same = first.exists && second.exists && first.file == second.file;
+  } else if (first.folderKnown && second.folderKnown) {
+    same = first.folder == second.folder && sameNameInFolder(first.finalName, second.finalName);
+  } else {
+    // A folder that does not exist: nothing can be written there, and only
+    // the same spelling would be the same file.
+    same = first.spelling == second.spelling;
   }
-  // A folder that does not exist: nothing can be written there, and only the
-  // same spelling would be the same file.
-  return first.spelling == second.spelling;
+  return same ? Sameness::kSame : Sameness::kDifferent;
 }
 
 OutputFile::~OutputFile() {

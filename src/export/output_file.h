@@ -81,8 +81,10 @@ bool resolveLinks(const std::string& name, std::string* destination);
 // separators, and on Windows letter case, short names, trailing dots and
 // blanks, prefixes and other drive letters or shares for the same folder.
 // Existing files are compared by identity; a name that does not exist yet
-// by its folder's identity and its final name. Also true when the names may
-// be one file and that cannot be ruled out.
-bool mayBeSameFile(const std::string& a, const std::string& b);
+// by its folder's identity and its final name. kUnknown when where a name
+// leads cannot be told (a loop of links, a folder that may not be looked
+// into): the names may then be one file.
+enum class Sameness { kDifferent, kSame, kUnknown };
+Sameness compareFiles(const std::string& a, const std::string& b);
 
 #endif  // QMX_EXPORT_OUTPUT_FILE_H_

@@ -30,7 +30,8 @@ bool resolveDate(const std::string& text, bool monthFirst, uint32_t* day, std::o
   return true;
 }
 
-// Refuses outputs that would overwrite a backup database or each other.
+// Refuses outputs that are, or may be, a backup database or each other,
+// before anything is opened.
 bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inputs,
                     std::ostream& err) {
   std::vector<std::string> outputs;
@@ -40,15 +41,29 @@ bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inpu
     outputs.push_back(plan.qifFileName);
   for (const std::string& output : outputs) {
     for (const std::string& input : inputs) {
-      if (mayBeSameFile(output, input)) {
+      const Sameness sameness = compareFiles(output, input);
+      if (sameness == Sameness::kSame) {
         err << "Refusing to write " << output << ": it is the backup database " << input << "\n";
+        return false;
+      }
+      if (sameness == Sameness::kUnknown) {
+        err << "Refusing to write " << output << ": it cannot be told whether it is the backup "
+            << "database " << input << "\n";
         return false;
       }
     }
   }
-  if (outputs.size() == 2 && mayBeSameFile(outputs[0], outputs[1])) {
-    err << "Refusing to write " << outputs[0] << ": the CSV and QIF outputs are the same file\n";
-    return false;
+  if (outputs.size() == 2) {
+    const Sameness sameness = compareFiles(outputs[0], outputs[1]);
+    if (sameness == Sameness::kSame) {
+      err << "Refusing to write " << outputs[0] << ": the CSV and QIF outputs are the same file\n";
+      return false;
+    }
+    if (sameness == Sameness::kUnknown) {
+      err << "Refusing to write " << outputs[0] << ": it cannot be told whether the CSV and QIF "
+          << "outputs are the same file\n";
+      return false;
+    }
   }
   return true;
 }
