@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Feeds qmxexport's outputs to independent importers and checks that they read
-# every transaction exactly: hledger loads the CSV through
-# examples/qmxexport.csv.rules, Perl's Finance::QIF parses the QIF. Runs on
-# the example backup and on the tricky fixture of make_importer_fixture, in
-# the default notation and in day-first dates with a decimal comma.
+# every transaction exactly, as the expected listings of the backup
+# generators say: hledger loads the CSV through examples/qmxexport.csv.rules,
+# Perl's Finance::QIF parses the QIF. Runs on the example backup and on the
+# tricky fixture of make_importer_fixture, in the default notation and in
+# day-first dates with a decimal comma. (scripts/check_gnucash.sh does the
+# same with GnuCash's own QIF importer.)
 # Usage: check_importers.sh BUILD_DIR (a configured and built tree).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -61,6 +63,10 @@ check() {
   perl tests/check_imports.pl "${sources[@]}" "${check_args[@]}" || failed=1
 }
 
+example=$work/example
+mkdir -p "$example"
+"$build/examples/make_example_backup" "$example" "$example/expected.tsv"
+example_expected=(--expected "$example/expected.tsv")
 fixture=$work/fixture
 mkdir -p "$fixture"
 "$build/tests/make_importer_fixture" "$fixture"
@@ -70,8 +76,8 @@ main_name=$(perl -e 'print pack "H*", $ARGV[0]' "$main_account")
 main_name_utf8=$(perl -MEncode -e 'print encode("UTF-8", decode("cp1252", pack "H*", $ARGV[0]))' \
   "$main_account")
 
-check example default -u -l examples --
-check example-european european -u -l examples --
+check example default -u -l examples -- "${example_expected[@]}"
+check example-european european -u -l examples -- "${example_expected[@]}"
 check fixture default -u -l "$fixture" -- "${expected[@]}"
 check fixture-bytes default -l "$fixture" -- "${expected[@]}"
 check fixture-european european -u -l "$fixture" -- "${expected[@]}"

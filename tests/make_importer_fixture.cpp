@@ -1,22 +1,16 @@
 // Writes a backup full of the texts and numbers that trip importers up
 // (quotes, commas, semicolons, line breaks, accented and Windows-1252-only
 // bytes, amounts with and without decimals, both cleared marks) into FOLDER,
-// together with FOLDER/expected.tsv: what a reader of the exports must find,
-// derived from the values written here and not from the converter.
+// together with FOLDER/expected.tsv: what a reader of the exports must find
+// (tests/importer_listing.h), derived from the values written here and not
+// from the converter.
 //   make_importer_fixture FOLDER
-//
-// expected.tsv, one record a line, fields separated by tabs, every text as
-// the hex of its bytes in the handheld's character set:
-//   account  NAME                      the QIF account list, in order
-//   txn      CSV-ACCOUNT QIF-ACCOUNT YYYY-MM-DD AMOUNT STATUS NUMBER PAYEE MEMO CATEGORY
-// AMOUNT is signed (negative for a debit) in the account's currency with a
-// point, STATUS is empty, "cleared" or "reconciled".
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "importer_listing.h"
 #include "pdb_builder.h"
 
 namespace {
@@ -156,49 +150,35 @@ fixture::Bytes transactionDatabase() {
   return file.build();
 }
 
-std::string hex(const std::string& text) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 0xF];
-  }
-  return out;
-}
-
-std::string amountText(const Entry& entry) {
-  const Account* account = findAccount(entry.accountId);
-  const bool decimals = account == nullptr || account->hasDecimals;
-  char text[64];
-  const long long units = static_cast<long long>(entry.minorUnits);
-  if (decimals) {
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", entry.debit ? "-" : "", units / 100,
-                  units % 100);
-  } else {
-    std::snprintf(text, sizeof text, "%s%lld", entry.debit ? "-" : "", units);
-  }
-  return text;
-}
-
-std::string expectedListing() {
-  std::string out;
+std::vector<std::string> expectedAccounts() {
+  std::vector<std::string> names;
   for (const Account& account : kAccounts)
-    out += "account\t" + hex(account.name) + "\n";
+    names.push_back(account.name);
+  names.push_back(std::string(kNoAccountName) + " Account");
+  return names;
+}
+
+std::vector<listing::Transaction> expectedTransactions() {
   const std::string unfiledAccount = std::string(kNoAccountName) + " Account";
-  out += "account\t" + hex(unfiledAccount) + "\n";
+  std::vector<listing::Transaction> out;
   for (const Entry& entry : kEntries) {
     if (!entry.exported)
       continue;
     const Account* account = findAccount(entry.accountId);
-    const std::string csvAccount = account != nullptr ? account->name : kNoAccountName;
-    const std::string qifAccount = account != nullptr ? account->name : unfiledAccount;
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", entry.year, entry.month, entry.day);
-    const char* status = entry.reconciled ? "reconciled" : entry.cleared ? "cleared" : "";
-    out += "txn\t" + hex(csvAccount) + "\t" + hex(qifAccount) + "\t" + date + "\t" +
-           amountText(entry) + "\t" + status + "\t" + hex(entry.checkNumber) + "\t" +
-           hex(entry.payee) + "\t" + hex(entry.memo) + "\t" + hex(categoryName(entry.categoryId)) +
-           "\n";
+    listing::Transaction t;
+    t.csvAccount = account != nullptr ? account->name : kNoAccountName;
+    t.qifAccount = account != nullptr ? account->name : unfiledAccount;
+    t.year = entry.year;
+    t.month = entry.month;
+    t.day = entry.day;
+    const bool decimals = account == nullptr || account->hasDecimals;  // no account: home euro
+    t.amount = listing::amountText(entry.minorUnits, entry.debit, decimals);
+    t.status = listing::statusText(entry.cleared, entry.reconciled);
+    t.number = entry.checkNumber;
+    t.payee = entry.payee;
+    t.memo = entry.memo;
+    t.category = categoryName(entry.categoryId);
+    out.push_back(t);
   }
   return out;
 }
@@ -211,10 +191,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "/";
-  std::ofstream expected(folder + "expected.tsv", std::ios::binary | std::ios::trunc);
-  expected << expectedListing();
-  expected.close();
-  if (!expected || !fixture::writeFile(folder + "QMXListDB.pdb", listDatabase()) ||
+  if (!listing::write(folder + "expected.tsv", expectedAccounts(), expectedTransactions()) ||
+      !fixture::writeFile(folder + "QMXListDB.pdb", listDatabase()) ||
       !fixture::writeFile(folder + "QMXTransDB.pdb", transactionDatabase())) {
     std::fprintf(stderr, "make_importer_fixture: cannot write into %s\n", argv[1]);
     return 1;
