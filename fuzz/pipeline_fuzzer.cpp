@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "export/export_driver.h"
-#include "frontend/run_options.h"
 #include "fuzz_checks.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
 #include "pipeline_input.h"
+#include "render/run_options.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string accountChoice(unsigned choice, const ListDatabase& listDatabase) {
     case 1:
       return "all";
     case 2:
-      return listDatabase.accounts.empty() ? "" : fieldText(listDatabase.accounts[0].name);
+      return listDatabase.accounts().empty() ? "" : fieldText(listDatabase.accounts()[0].name);
     case 3:
       return "aLL";
     default:

@@ -4,7 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh cmake g++ make
-build=${BUILD_DIR:-build}
+# A build folder of its own, so that the test command's build (which needs
+# GoogleTest) is never configured without its tests.
+build=${EXAMPLE_BUILD_DIR:-build-example}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target qmxexport
 mkdir -p out

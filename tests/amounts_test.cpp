@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -158,25 +157,6 @@ TEST(FormatRateTest, WritesSixSignificantDigits) {
   for (const RateCase& c : cases) {
     EXPECT_EQ(formatRate(c.rate, c.decimalSymbol), c.expected) << c.rate;
   }
-}
-
-// The user's locale may write a decimal comma; the rate never does.
-TEST(FormatRateTest, IgnoresTheUsersLocale) {
-  const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-  bool switched = false;
-  for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8"}) {
-    if (std::setlocale(LC_NUMERIC, name) != nullptr) {
-      switched = true;
-      break;
-    }
-  }
-  if (!switched)
-    GTEST_SKIP() << "no locale with a decimal comma is installed";
-  const std::string inLocale = formatRate(1.25, ".");
-  const std::string withSymbol = formatRate(1.25, ";");
-  std::setlocale(LC_NUMERIC, previous.c_str());
-  EXPECT_EQ(inLocale, "1.25");
-  EXPECT_EQ(withSymbol, "1;25");
 }
 
 TEST(FormatTimeTest, WritesTwoDigitsAndTheSeparator) {

@@ -316,7 +316,8 @@ TEST(ContainerTest, RecordReaderStartsFreshAtEachOffset) {
 
 // Records stored by each reader: whatever the bytes, never more than listed.
 size_t storedRecords(const ListDatabase& db) {
-  return db.accounts.size() + db.labels.size() + db.currencies.size() + db.categories.size();
+  return db.accounts().size() + db.labels().size() + db.currencies().size() +
+         db.categories().size();
 }
 size_t storedRecords(const TransactionDatabase& db) {
   return db.kind0Entries.size() + db.kind1Entries.size() + db.transactions.size();

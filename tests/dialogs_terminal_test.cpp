@@ -11,6 +11,7 @@
 
 #include "pdb_builder.h"
 #include "program_runner.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ const char kErrorLine[] = "Error: Unable to locate QMX's backup files\n";
 class TerminalDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = makeTempFolder();
+    folder_ = scratch_.path();
     ASSERT_FALSE(folder_.empty());
     std::vector<char> buffer(4096);
     ASSERT_NE(getcwd(buffer.data(), buffer.size()), nullptr);
@@ -35,7 +36,6 @@ class TerminalDialogsTest : public ::testing::Test {
   void TearDown() override {
     setenv("HOME", previousHome_.c_str(), 1);
     ASSERT_EQ(chdir(previousFolder_.c_str()), 0);
-    ASSERT_EQ(std::system(("rm -rf '" + folder_ + "'").c_str()), 0);
   }
 
   std::string path(const std::string& name) const { return folder_ + "/" + name; }
@@ -44,6 +44,7 @@ class TerminalDialogsTest : public ::testing::Test {
     ASSERT_TRUE(fixture::writeFile(path(name), {'x'}));
   }
 
+  ScratchFolder scratch_;
   std::string folder_;
   std::string previousFolder_;
   std::string previousHome_;

@@ -3,27 +3,30 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "pdb_builder.h"
 #include "program_runner.h"
+#include "sample_backup.h"
+#include "scratch_folder.h"
 
 namespace {
 
 using fixture::Txn;
 
-const uint32_t kUsd = 0x10, kJpy = 0x11, kChecking = 0x20, kSavings = 0x21, kFood = 0x30;
+using sample::kChecking;
+using sample::kFood;
+using sample::kJpy;
+using sample::kSavings;
+using sample::kUsd;
 
 fixture::PdbFile smallList(const std::string& noAccountName = "Unfiled") {
-  fixture::PdbFile list = fixture::listFile(noAccountName);
-  list.addRecord(fixture::currencyRecord(true, true, "USD"), kUsd);
-  list.addRecord(fixture::currencyRecord(false, false, "JPY"), kJpy);
-  list.addRecord(fixture::accountRecord(kUsd, "US Checking"), kChecking);
-  list.addRecord(fixture::accountRecord(kUsd, "Savings"), kSavings);
-  list.addRecord(fixture::categoryRecord("Food"), kFood);
-  return list;
+  sample::ListNames names;
+  names.noAccount = noAccountName;
+  return sample::listFile(names);
 }
 
 Txn entry(int month, int day, int year, uint32_t account, double amount, bool debit,
@@ -62,14 +65,11 @@ std::string csvLine(const std::vector<std::string>& fields) {
 
 class EndToEnd : public testing::Test {
  protected:
-  void SetUp() override { folder_ = makeTempFolder(); }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
-
   void writeBackup(const fixture::Bytes& list, const fixture::Bytes& trans,
                    const std::string& subfolder = "") {
     std::string target = folder_ + "/" + subfolder;
     if (!subfolder.empty())
-      std::system(("mkdir -p '" + target + "'").c_str());
+      std::filesystem::create_directories(target);
     ASSERT_TRUE(fixture::writeFile(target + "/QMXListDB.pdb", list));
     ASSERT_TRUE(fixture::writeFile(target + "/QMXTransDB.pdb", trans));
   }
@@ -84,7 +84,8 @@ class EndToEnd : public testing::Test {
   }
   std::string file(const std::string& name) { return readFileBytes(folder_ + "/" + name); }
 
-  std::string folder_;
+  ScratchFolder scratch_;
+  std::string folder_ = scratch_.path();
 };
 
 const std::string kGrocerLine =
@@ -334,7 +335,7 @@ TEST_F(EndToEnd, AmountsBeyondThirtyTwoBitsAndNonNumbers) {
 
 TEST_F(EndToEnd, ExtensionIsJudgedOnTheFileNameOnly) {
   writeStandardBackup();
-  std::system(("mkdir -p '" + folder_ + "/abc.d'").c_str());
+  std::filesystem::create_directories(folder_ + "/abc.d");
   ProgramResult r = run({"-o", "abc.d/e"});
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_TRUE(fileExists(folder_ + "/abc.d/e.csv"));
@@ -342,7 +343,7 @@ TEST_F(EndToEnd, ExtensionIsJudgedOnTheFileNameOnly) {
 
 TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNoFile) {
   writeStandardBackup();
-  std::system(("mkdir -p '" + folder_ + "/taken.csv'").c_str());
+  std::filesystem::create_directories(folder_ + "/taken.csv");
   ProgramResult r = run({"-o", "taken.csv", "-q", "fine.qif"});
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.err, "Unable to write output file: taken.csv\n");
@@ -366,7 +367,7 @@ TEST_F(EndToEnd, FullStandardOutputIsReported) {
 TEST_F(EndToEnd, OutputNamingAnInputIsRefused) {
   writeStandardBackup();
   const std::string before = file("QMXTransDB.pdb");
-  std::system(("ln -s QMXTransDB.pdb '" + folder_ + "/link.pdb'").c_str());
+  std::filesystem::create_symlink("QMXTransDB.pdb", folder_ + "/link.pdb");
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"-o", "QMXTransDB.pdb"},
         std::vector<std::string>{"-q", "./QMXListDB.pdb"},

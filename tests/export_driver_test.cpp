@@ -11,6 +11,7 @@
 
 #include "memory_databases.h"
 #include "render/dates.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -71,40 +72,6 @@ size_t countOf(const std::string& text, const std::string& part) {
     ++count;
   }
   return count;
-}
-
-TEST(CompleteOutputNameTest, AppendsUnlessTheLastComponentHasAThreeCharacterExtension) {
-  const struct {
-    const char* name;
-    const char* extension;
-    const char* completed;
-  } cases[] = {
-      {"export", ".csv", "export.csv"},
-      {"export.txt", ".csv", "export.txt"},
-      {"export.csv", ".csv", "export.csv"},
-      {"export.qif", ".csv", "export.qif"},
-      {"report.xlsx", ".csv", "report.xlsx.csv"},
-      {"a.b", ".csv", "a.b.csv"},
-      {"a.", ".csv", "a..csv"},
-      {"", ".csv", ".csv"},
-      {"abc.d/e", ".csv", "abc.d/e.csv"},
-      {"my.dir/out", ".qif", "my.dir/out.qif"},
-      {"my.dir/out.dat", ".qif", "my.dir/out.dat"},
-      {"x/abc.d/e", ".csv", "x/abc.d/e.csv"},
-      {"../out", ".qif", "../out.qif"},
-      {"data.2003/report", ".qif", "data.2003/report.qif"},
-#ifdef _WIN32
-      {"C:\\my.dir\\out", ".csv", "C:\\my.dir\\out.csv"},
-      {"C:\\dir\\out.txt", ".csv", "C:\\dir\\out.txt"},
-#endif
-  };
-  for (const auto& c : cases) {
-    std::string name = c.name;
-    completeOutputName(name, c.extension);
-    EXPECT_EQ(name, c.completed) << c.name;
-    completeOutputName(name, c.extension);
-    EXPECT_EQ(name, c.completed) << c.name << " completed twice";
-  }
 }
 
 TEST(WriteExportTest, AllAccountsFileHasAHeaderForEachRunOfOneAccount) {
@@ -282,18 +249,6 @@ TEST(WriteExportTest, NullStreamsGetNothing) {
 // A folder of its own for the files of each test.
 class ExportFilesTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    // Several checkouts may run their tests at the same time.
-    folder_ = fs::temp_directory_path() / ("qmx_export_" + std::string(test->name()) + "_" +
-                                           std::to_string(std::random_device{}()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
   static std::string contents(const std::string& name) {
     std::ifstream in(name, std::ios::binary);
@@ -302,13 +257,31 @@ class ExportFilesTest : public testing::Test {
     return text.str();
   }
 
+  // Exports through the plan of these choices; each requested name is
+  // replaced by its completed form, as the plan holds it.
   ExportOutcome run(bool writeCsv, std::string& csvName, bool writeQif, std::string& qifName,
                     std::ostream& console) {
-    return exportTransactions(list_, transactions_, RunOptions(), writeCsv, csvName, writeQif,
-                              qifName, console);
+    const OutputPlan plan = makeOutputPlan(writeCsv, csvName, writeQif, qifName);
+    if (writeCsv)
+      csvName = plan.csvFileName;
+    if (writeQif)
+      qifName = plan.qifFileName;
+    return exportTransactions(list_, transactions_, RunOptions(), plan, console);
+  }
+  // The failed outputs as "csv NAME" and "qif NAME".
+  static std::vector<std::string> failed(const ExportOutcome& outcome) {
+    std::vector<std::string> names;
+    for (const FailedOutput& output : outcome.failedOutputs) {
+      const char* kind = output.kind == OutputKind::kCsvFile   ? "csv "
+                         : output.kind == OutputKind::kQifFile ? "qif "
+                                                               : "stdout ";
+      names.push_back(kind + output.name);
+    }
+    return names;
   }
 
-  fs::path folder_;
+  ScratchFolder scratch_;
+  fs::path folder_ = scratch_.path();
   ListDatabase list_ = sampleList();
   TransactionDatabase transactions_ = withTransactions({onDay(1, 1, 1), onDay(2, 2, 2)});
 };
@@ -370,8 +343,7 @@ TEST_F(ExportFilesTest, UnwritableNamesAreReportedAndLeaveNoFile) {
     std::string qifName = path("fine");
     std::ostringstream console;
     const ExportOutcome outcome = run(true, csvName, true, qifName, console);
-    ASSERT_EQ(outcome.failedOutputs.size(), 1u) << c.what;
-    EXPECT_EQ(outcome.failedOutputs[0], csvName) << c.what;
+    EXPECT_EQ(failed(outcome), std::vector<std::string>{"csv " + csvName}) << c.what;
     EXPECT_EQ(console.str(), "") << c.what << ": the lines are not redirected";
     EXPECT_EQ(contents(path("fine.qif")).substr(0, 19), "!Option:AutoSwitch\n") << c.what;
   }
@@ -382,7 +354,7 @@ TEST_F(ExportFilesTest, UnwritableNamesAreReportedAndLeaveNoFile) {
   std::string qifName = path("missing/out");
   std::ostringstream console;
   const ExportOutcome outcome = run(true, csvName, true, qifName, console);
-  EXPECT_EQ(outcome.failedOutputs, std::vector<std::string>{path("missing/out.qif")});
+  EXPECT_EQ(failed(outcome), std::vector<std::string>{"qif " + path("missing/out.qif")});
   EXPECT_TRUE(fs::exists(path("fine.csv")));
 }
 
@@ -398,18 +370,20 @@ TEST_F(ExportFilesTest, OutputThatCannotBeWrittenIsReported) {
   std::string qifName = path("full.qif");
   std::ostringstream console;
   const ExportOutcome outcome = run(true, csvName, true, qifName, console);
-  EXPECT_EQ(outcome.failedOutputs, (std::vector<std::string>{csvName, qifName}));
+  EXPECT_EQ(failed(outcome), (std::vector<std::string>{"csv " + csvName, "qif " + qifName}));
   EXPECT_TRUE(fs::exists("/dev/full"));
   EXPECT_TRUE(fs::is_symlink(csvName));
 }
 
-TEST_F(ExportFilesTest, FailedConsoleIsReportedAsEmptyName) {
+// Standard output also carries the run's messages, so its failure is the
+// run's to report (the end-to-end tests write it to /dev/full); the export
+// reports files only.
+TEST_F(ExportFilesTest, FailedConsoleIsLeftToTheRun) {
   std::string csvName;
   std::string qifName;
   std::ostringstream console;
   console.setstate(std::ios::badbit);
-  const ExportOutcome outcome = run(false, csvName, false, qifName, console);
-  EXPECT_EQ(outcome.failedOutputs, std::vector<std::string>{""});
+  EXPECT_TRUE(run(false, csvName, false, qifName, console).complete());
 
   // Not used, not checked.
   std::string qifFile = path("out.qif");

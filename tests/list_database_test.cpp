@@ -28,8 +28,8 @@ TEST(ListDatabaseTest, ReadsEveryRecordKindWithItsFields) {
   EXPECT_EQ(db.damage.recordCount, 4u);
   EXPECT_EQ(db.noAccountName(), "No account");
 
-  ASSERT_EQ(db.accounts.size(), 1u);
-  const AccountRecord& account = db.accounts[0];
+  ASSERT_EQ(db.accounts().size(), 1u);
+  const AccountRecord& account = db.accounts()[0];
   EXPECT_EQ(account.uniqueId, 0x000101u);
   EXPECT_EQ(account.kind, 0);
   EXPECT_EQ(account.auxValue1, 0x11111111u);
@@ -39,13 +39,13 @@ TEST(ListDatabaseTest, ReadsEveryRecordKindWithItsFields) {
   EXPECT_EQ(fieldText(account.name), "US Checking");
   EXPECT_EQ(fieldText(account.extraText), "Main account");
 
-  ASSERT_EQ(db.labels.size(), 1u);
-  EXPECT_EQ(db.labels[0].uniqueId, 0x000102u);
-  EXPECT_EQ(db.labels[0].kind, 1);
-  EXPECT_EQ(fieldText(db.labels[0].label), "Business");
+  ASSERT_EQ(db.labels().size(), 1u);
+  EXPECT_EQ(db.labels()[0].uniqueId, 0x000102u);
+  EXPECT_EQ(db.labels()[0].kind, 1);
+  EXPECT_EQ(fieldText(db.labels()[0].label), "Business");
 
-  ASSERT_EQ(db.currencies.size(), 1u);
-  const CurrencyRecord& currency = db.currencies[0];
+  ASSERT_EQ(db.currencies().size(), 1u);
+  const CurrencyRecord& currency = db.currencies()[0];
   EXPECT_EQ(currency.uniqueId, 0x000201u);
   EXPECT_EQ(currency.kind, 2);
   EXPECT_EQ(currency.hasDecimals, 0);
@@ -54,11 +54,11 @@ TEST(ListDatabaseTest, ReadsEveryRecordKindWithItsFields) {
   EXPECT_EQ(currency.rateB, 0.25);
   EXPECT_EQ(fieldText(currency.code), "JPY");
 
-  ASSERT_EQ(db.categories.size(), 1u);
-  EXPECT_EQ(db.categories[0].uniqueId, 0x000301u);
-  EXPECT_EQ(db.categories[0].kind, 3);
-  EXPECT_EQ(db.categories[0].attributeBytes, (std::array<uint8_t, 3>{1, 2, 3}));
-  EXPECT_EQ(fieldText(db.categories[0].name), "Groceries");
+  ASSERT_EQ(db.categories().size(), 1u);
+  EXPECT_EQ(db.categories()[0].uniqueId, 0x000301u);
+  EXPECT_EQ(db.categories()[0].kind, 3);
+  EXPECT_EQ(db.categories()[0].attributeBytes, (std::array<uint8_t, 3>{1, 2, 3}));
+  EXPECT_EQ(fieldText(db.categories()[0].name), "Groceries");
 
   EXPECT_EQ(db.findAccount(0x000101), 0u);
   EXPECT_EQ(db.findCurrency(0x000201), 0u);
@@ -73,18 +73,18 @@ TEST(ListDatabaseTest, CurrencyFromItsRawBytes) {
   fixture::PdbFile file = fixture::listFile();
   file.addRecord(record, 7);
   ListDatabase db = readList(file);
-  ASSERT_EQ(db.currencies.size(), 1u);
-  EXPECT_EQ(db.currencies[0].hasDecimals, 1);
-  EXPECT_EQ(db.currencies[0].isHome, 1);
-  EXPECT_EQ(db.currencies[0].rateA, 1.0);
-  EXPECT_EQ(db.currencies[0].rateB, 2.0);
-  EXPECT_EQ(fieldText(db.currencies[0].code), "USD");
+  ASSERT_EQ(db.currencies().size(), 1u);
+  EXPECT_EQ(db.currencies()[0].hasDecimals, 1);
+  EXPECT_EQ(db.currencies()[0].isHome, 1);
+  EXPECT_EQ(db.currencies()[0].rateA, 1.0);
+  EXPECT_EQ(db.currencies()[0].rateB, 2.0);
+  EXPECT_EQ(fieldText(db.currencies()[0].code), "USD");
 }
 
 TEST(ListDatabaseTest, CurrencyCodeOfEightCharacters) {
   fixture::PdbFile file = fixture::listFile();
   file.addRecord(fixture::currencyRecord(true, false, "ABCDEFGH"), 7);
-  EXPECT_EQ(fieldText(readList(file).currencies[0].code), "ABCDEFGH");
+  EXPECT_EQ(fieldText(readList(file).currencies()[0].code), "ABCDEFGH");
 }
 
 TEST(ListDatabaseTest, OtherRecordKindsArePassedOverSilently) {
@@ -98,10 +98,10 @@ TEST(ListDatabaseTest, OtherRecordKindsArePassedOverSilently) {
     file.addRecord(other, 2);
     file.addRecord(fixture::categoryRecord("After"), 3);
     ListDatabase db = readList(file);
-    EXPECT_EQ(db.accounts.size(), 1u);
-    EXPECT_EQ(db.categories.size(), 1u);
-    EXPECT_TRUE(db.labels.empty());
-    EXPECT_TRUE(db.currencies.empty());
+    EXPECT_EQ(db.accounts().size(), 1u);
+    EXPECT_EQ(db.categories().size(), 1u);
+    EXPECT_TRUE(db.labels().empty());
+    EXPECT_TRUE(db.currencies().empty());
     EXPECT_FALSE(db.damage.damaged());
   }
 }
@@ -122,12 +122,42 @@ TEST(ListDatabaseTest, FirstOfDuplicateIdsWinsTheLookUps) {
   file.addRecord(fixture::categoryRecord("One"), 8);
   file.addRecord(fixture::categoryRecord("Two"), 8);
   ListDatabase db = readList(file);
-  ASSERT_EQ(db.accounts.size(), 2u);
-  EXPECT_EQ(fieldText(db.accounts[db.findAccount(5)].name), "First");
-  EXPECT_EQ(fieldText(db.currencies[db.findCurrency(6)].code), "AAA");
-  EXPECT_EQ(fieldText(db.categories[db.findCategory(8)].name), "One");
+  ASSERT_EQ(db.accounts().size(), 2u);
+  EXPECT_EQ(fieldText(db.accounts()[db.findAccount(5)].name), "First");
+  EXPECT_EQ(fieldText(db.currencies()[db.findCurrency(6)].code), "AAA");
+  EXPECT_EQ(fieldText(db.categories()[db.findCategory(8)].name), "One");
   EXPECT_EQ(db.findAccount(0), 2u);  // ID 0 is only found when a record has it
   EXPECT_EQ(db.findHomeCurrency(), 2u);
+}
+
+// A record added after the file was read is found at once, and an ID that
+// is already taken keeps finding the record listed first.
+TEST(ListDatabaseTest, RecordsAddedAfterReadingAreFound) {
+  fixture::PdbFile file = fixture::listFile();
+  file.addRecord(fixture::accountRecord(0, "Read"), 5);
+  file.addRecord(fixture::currencyRecord(true, false, "AAA"), 6);
+  ListDatabase db = readList(file);
+
+  AccountRecord added;
+  added.uniqueId = 9;
+  added.name = {'A', 'd', 'd', 'e', 'd'};
+  db.addAccount(added);
+  added.uniqueId = 5;
+  db.addAccount(added);
+  CurrencyRecord home;
+  home.uniqueId = 7;
+  home.isHome = 1;
+  db.addCurrency(home);
+  CategoryRecord category;
+  category.uniqueId = 8;
+  db.addCategory(category);
+
+  ASSERT_EQ(db.accounts().size(), 3u);
+  EXPECT_EQ(fieldText(db.accounts()[db.findAccount(9)].name), "Added");
+  EXPECT_EQ(fieldText(db.accounts()[db.findAccount(5)].name), "Read");
+  EXPECT_EQ(db.findCurrency(7), 1u);
+  EXPECT_EQ(db.findHomeCurrency(), 1u);
+  EXPECT_EQ(db.findCategory(8), 0u);
 }
 
 TEST(ListDatabaseTest, FirstHomeCurrencyAndIdZero) {
@@ -143,10 +173,10 @@ TEST(ListDatabaseTest, FirstHomeCurrencyAndIdZero) {
 
 TEST(ListDatabaseTest, EmptyDatabaseLooksUpNothing) {
   ListDatabase db = readList(fixture::listFile());
-  EXPECT_TRUE(db.accounts.empty());
-  EXPECT_TRUE(db.labels.empty());
-  EXPECT_TRUE(db.currencies.empty());
-  EXPECT_TRUE(db.categories.empty());
+  EXPECT_TRUE(db.accounts().empty());
+  EXPECT_TRUE(db.labels().empty());
+  EXPECT_TRUE(db.currencies().empty());
+  EXPECT_TRUE(db.categories().empty());
   EXPECT_EQ(db.findAccount(1), 0u);
   EXPECT_EQ(db.findCurrency(1), 0u);
   EXPECT_EQ(db.findCategory(1), 0u);
@@ -180,12 +210,12 @@ TEST(ListDatabaseTest, RecordsComeInRecordListOrder) {
   file.entries.back().uniqueId = 3;
   file.entries.back().attributes = 0x40;
   ListDatabase db = readList(file);
-  ASSERT_EQ(db.accounts.size(), 3u);
-  EXPECT_EQ(fieldText(db.accounts[0].name), "Stored second");
-  EXPECT_EQ(db.accounts[0].uniqueId, 2u);
-  EXPECT_EQ(fieldText(db.accounts[1].name), "Stored first");
-  EXPECT_EQ(fieldText(db.accounts[2].name), "Stored second");
-  EXPECT_EQ(db.accounts[2].uniqueId, 3u);
+  ASSERT_EQ(db.accounts().size(), 3u);
+  EXPECT_EQ(fieldText(db.accounts()[0].name), "Stored second");
+  EXPECT_EQ(db.accounts()[0].uniqueId, 2u);
+  EXPECT_EQ(fieldText(db.accounts()[1].name), "Stored first");
+  EXPECT_EQ(fieldText(db.accounts()[2].name), "Stored second");
+  EXPECT_EQ(db.accounts()[2].uniqueId, 3u);
   EXPECT_EQ(db.findAccount(1), 1u);
 }
 
@@ -196,13 +226,13 @@ TEST(ListDatabaseTest, OverlongTextsAreCutAndTheNextTextStaysInStep) {
   file.addRecord(fixture::labelRecord(std::string(52, 'l')), 3);
   file.addRecord(fixture::categoryRecord(std::string(51, 'c')), 4);
   ListDatabase db = readList(file);
-  ASSERT_EQ(db.accounts.size(), 2u);
-  EXPECT_EQ(fieldText(db.accounts[0].name), std::string(49, 'a'));
-  EXPECT_EQ(fieldText(db.accounts[0].extraText), std::string(303, 'e'));
-  EXPECT_EQ(fieldText(db.accounts[1].name), std::string(49, 'b'));
-  EXPECT_EQ(fieldText(db.accounts[1].extraText), "extra");
-  EXPECT_EQ(fieldText(db.labels[0].label), std::string(51, 'l'));
-  EXPECT_EQ(fieldText(db.categories[0].name), std::string(50, 'c'));
+  ASSERT_EQ(db.accounts().size(), 2u);
+  EXPECT_EQ(fieldText(db.accounts()[0].name), std::string(49, 'a'));
+  EXPECT_EQ(fieldText(db.accounts()[0].extraText), std::string(303, 'e'));
+  EXPECT_EQ(fieldText(db.accounts()[1].name), std::string(49, 'b'));
+  EXPECT_EQ(fieldText(db.accounts()[1].extraText), "extra");
+  EXPECT_EQ(fieldText(db.labels()[0].label), std::string(51, 'l'));
+  EXPECT_EQ(fieldText(db.categories()[0].name), std::string(50, 'c'));
   EXPECT_FALSE(db.damage.damaged());
 }
 
@@ -241,8 +271,9 @@ TEST(ListDatabaseTest, RecordsCutOffByTheEndOfTheFileAreUnreadable) {
     image.resize(image.size() - (c.record.size() - c.keep));
     ListDatabase db;
     EXPECT_TRUE(db.readImage(image));
-    EXPECT_EQ(db.accounts.size() + db.labels.size() + db.currencies.size() + db.categories.size(),
-              c.readable ? 2u : 1u);
+    EXPECT_EQ(
+        db.accounts().size() + db.labels().size() + db.currencies().size() + db.categories().size(),
+        c.readable ? 2u : 1u);
     EXPECT_EQ(db.damage.unreadableRecords, c.readable ? 0u : 1u);
     EXPECT_FALSE(db.damage.structureCutOff);
     EXPECT_EQ(db.findAccount(1), 0u);
@@ -257,8 +288,8 @@ TEST(ListDatabaseTest, RecordBeyondTheEndDoesNotStopTheNextOne) {
   // Listed: the unterminated record, an offset beyond the end, then "Last".
   file.entries = {file.entries[1], {0xFFFFFFF0u, false, 0, 2}, file.entries[0]};
   ListDatabase db = readList(file);
-  ASSERT_EQ(db.accounts.size(), 1u);
-  EXPECT_EQ(fieldText(db.accounts[0].name), "Last");
+  ASSERT_EQ(db.accounts().size(), 1u);
+  EXPECT_EQ(fieldText(db.accounts()[0].name), "Last");
   EXPECT_EQ(db.damage.unreadableRecords, 2u);
   EXPECT_EQ(db.damage.recordCount, 3u);
   EXPECT_TRUE(db.damage.damaged());
@@ -280,8 +311,8 @@ TEST(ListDatabaseTest, ReadsFromDiskAndResetsOnFailure) {
   ASSERT_TRUE(fixture::writeFile(path, foreign.build()));
   EXPECT_FALSE(db.read(path));
   EXPECT_EQ(fieldText(db.header.type), "Dat2");  // the header as read
-  EXPECT_TRUE(db.accounts.empty());
-  EXPECT_TRUE(db.currencies.empty());
+  EXPECT_TRUE(db.accounts().empty());
+  EXPECT_TRUE(db.currencies().empty());
   EXPECT_EQ(db.noAccountName(), "");
   EXPECT_EQ(db.appInfo.reserved, (std::array<uint8_t, 292>{}));
   EXPECT_EQ(db.findAccount(9), 0u);
@@ -289,7 +320,7 @@ TEST(ListDatabaseTest, ReadsFromDiskAndResetsOnFailure) {
 
   ASSERT_TRUE(db.readImage(file.build()));
   EXPECT_FALSE(db.read(::testing::TempDir() + "/missing/QMXListDB.pdb"));
-  EXPECT_TRUE(db.accounts.empty());
+  EXPECT_TRUE(db.accounts().empty());
   EXPECT_EQ(db.header.recordCount, 0);
 }
 

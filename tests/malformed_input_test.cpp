@@ -17,6 +17,8 @@
 
 #include "pdb_builder.h"
 #include "program_runner.h"
+#include "sample_backup.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -24,7 +26,10 @@ using fixture::Bytes;
 using fixture::PdbFile;
 using fixture::Txn;
 
-const uint32_t kUsd = 0x10, kYen = 0x11, kChecking = 0x20, kFood = 0x30;
+using sample::kChecking;
+using sample::kFood;
+using sample::kUsd;
+const uint32_t kYen = sample::kJpy;
 const char kListPath[] = "db/QMXListDB.pdb";
 const char kTransactionPath[] = "db/QMXTransDB.pdb";
 const std::string kUnableList = "Unable to find PDB file: db/QMXListDB.pdb\n";
@@ -33,13 +38,10 @@ const std::string kTwoToThe70 = "1180591620717411303424";
 
 PdbFile goodList(const std::string& accountName = "Checking",
                  const std::string& categoryName = "Food") {
-  PdbFile list = fixture::listFile("Unfiled");
-  list.addRecord(fixture::currencyRecord(true, true, "USD"), kUsd);
-  list.addRecord(fixture::currencyRecord(false, false, "JPY"), kYen);
-  list.addRecord(fixture::labelRecord("Label"), 0x40);
-  list.addRecord(fixture::accountRecord(kUsd, accountName), kChecking);
-  list.addRecord(fixture::categoryRecord(categoryName), kFood);
-  return list;
+  sample::ListNames names;
+  names.checking = accountName;
+  names.category = categoryName;
+  return sample::listFile(names);
 }
 
 Txn txn(const std::string& payee, double amount = 1.5) {
@@ -187,6 +189,7 @@ Case refused(const std::string& name, std::vector<std::string> arguments, const 
 
 std::vector<Case> cases() {
   const Bytes list = goodList().build();
+  const int listRecords = static_cast<int>(goodList().entries.size());
   const Bytes trans = threeTransactions().build();
   const ThirdRecord third = thirdRecord();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -309,19 +312,19 @@ std::vector<Case> cases() {
        kExport,
        1,
        "",
-       damaged(kListPath, 1, 5),
+       damaged(kListPath, 1, listRecords),
        false,
        kBothOutputs,
        {},
        kAllPayees,
        {}},
       {"list cut inside its application-info block",
-       cut(list, 78 + 40 + 2 + 10),
+       cut(list, 78 + 8 * listRecords + 2 + 10),
        trans,
        kExport,
        1,
        "",
-       damaged(kListPath, 5, 5),
+       damaged(kListPath, listRecords, listRecords),
        false,
        kBothOutputs,
        {},
@@ -486,7 +489,8 @@ void checkCsv(const Case& c, const std::string& folder) {
 }
 
 void runCase(const Case& c) {
-  const std::string folder = makeTempFolder();
+  const ScratchFolder scratch;
+  const std::string& folder = scratch.path();
   ASSERT_FALSE(folder.empty());
   std::filesystem::create_directories(folder + "/db");
   std::filesystem::create_directories(folder + "/out");
@@ -518,7 +522,6 @@ void runCase(const Case& c) {
   if (c.csvPayees)
     checkCsv(c, folder);
   EXPECT_EQ(folderContents(folder + "/db"), inputsBefore) << "the backup folder changed";
-  std::filesystem::remove_all(folder);
 }
 
 TEST(MalformedInput, EveryKindOfBadInputHasItsDefinedOutcome) {

@@ -31,7 +31,7 @@ struct ListBuilder {
     record.uniqueId = id;
     record.currencyId = currencyId;
     setText(record.name, name);
-    list.accounts.push_back(record);
+    list.addAccount(record);
     return *this;
   }
   ListBuilder& currency(uint32_t id, const std::string& code, bool hasDecimals,
@@ -41,20 +41,17 @@ struct ListBuilder {
     record.hasDecimals = hasDecimals ? 1 : 0;
     record.isHome = isHome ? 1 : 0;
     setText(record.code, code);
-    list.currencies.push_back(record);
+    list.addCurrency(record);
     return *this;
   }
   ListBuilder& category(uint32_t id, const std::string& name) {
     CategoryRecord record;
     record.uniqueId = id;
     setText(record.name, name);
-    list.categories.push_back(record);
+    list.addCategory(record);
     return *this;
   }
-  ListDatabase build() {
-    list.buildIndexes();
-    return list;
-  }
+  ListDatabase build() { return list; }
 };
 
 // A regular transaction on 15 January 2003, 10:30, of the given account.

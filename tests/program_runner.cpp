@@ -8,15 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-std::string makeTempFolder() {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base && *base ? base : "/tmp") + "/qmxtest-XXXXXX";
-  std::vector<char> buffer(pattern.begin(), pattern.end());
-  buffer.push_back('\0');
-  if (mkdtemp(buffer.data()) == nullptr)
-    return std::string();
-  return std::string(buffer.data());
-}
+#include "scratch_folder.h"
 
 std::string readFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,7 +35,8 @@ ProgramResult runProgramIn(const std::string& workingFolder, const std::string& 
                            const std::vector<std::string>& arguments,
                            const std::string& standardInput) {
   ProgramResult result;
-  std::string scratch = makeTempFolder();
+  const ScratchFolder streams;
+  const std::string& scratch = streams.path();
   if (scratch.empty())
     return result;
   const std::string inPath = scratch + "/stdin";
@@ -82,9 +75,5 @@ ProgramResult runProgramIn(const std::string& workingFolder, const std::string& 
   }
   result.out = readFileBytes(outPath);
   result.err = readFileBytes(errPath);
-  unlink(inPath.c_str());
-  unlink(outPath.c_str());
-  unlink(errPath.c_str());
-  rmdir(scratch.c_str());
   return result;
 }

@@ -20,8 +20,6 @@ ProgramResult runProgramIn(const std::string& workingFolder, const std::string& 
                            const std::vector<std::string>& arguments,
                            const std::string& standardInput = "");
 
-// A fresh empty folder below the system's temporary folder.
-std::string makeTempFolder();
 std::string readFileBytes(const std::string& path);
 bool fileExists(const std::string& path);
 

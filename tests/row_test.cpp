@@ -26,7 +26,7 @@ ListDatabase sampleList() {
 }
 
 CurrencyRecord homeOf(const ListDatabase& list) {
-  return list.currencies[list.findHomeCurrency()];
+  return list.currencies()[list.findHomeCurrency()];
 }
 
 struct Rendered {

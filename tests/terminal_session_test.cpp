@@ -20,6 +20,7 @@
 
 #include "pdb_builder.h"
 #include "program_runner.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -109,8 +110,8 @@ int finish(TerminalSession& session) {
 class TerminalSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    backup_ = makeTempFolder();
-    work_ = makeTempFolder();
+    backup_ = backupFolder_.path();
+    work_ = workFolder_.path();
     ASSERT_FALSE(backup_.empty() || work_.empty());
     fixture::PdbFile list = fixture::listFile();
     list.addRecord(fixture::currencyRecord(true, true, "USD"), 0x10);
@@ -134,10 +135,8 @@ class TerminalSessionTest : public ::testing::Test {
     ASSERT_NE(named.out.find("Grocer"), std::string::npos);
     expectedCsv_ = named.out;
   }
-  void TearDown() override {
-    ASSERT_EQ(std::system(("rm -rf '" + backup_ + "' '" + work_ + "'").c_str()), 0);
-  }
-
+  ScratchFolder backupFolder_;
+  ScratchFolder workFolder_;
   std::string backup_;
   std::string work_;
   std::string expectedCsv_;

@@ -9,6 +9,7 @@
 
 #include "pdb_builder.h"
 #include "program_runner.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -27,9 +28,6 @@ std::string byteRange(int first, int last) {
 
 class Utf8Output : public testing::Test {
  protected:
-  void SetUp() override { folder_ = makeTempFolder(); }
-  void TearDown() override { std::system(("rm -rf '" + folder_ + "'").c_str()); }
-
   // A backup whose account, category, currency code, no-account text and
   // transaction texts carry Windows-1252 bytes.
   void writeBackup(const std::string& payee, const std::string& memo) {
@@ -70,7 +68,8 @@ class Utf8Output : public testing::Test {
     return std::system(command.c_str()) == 0;
   }
 
-  std::string folder_;
+  ScratchFolder scratch_;
+  std::string folder_ = scratch_.path();
 };
 
 TEST_F(Utf8Output, EveryDatabaseTextBecomesUtf8InBothOutputs) {

@@ -14,6 +14,7 @@
 
 #include "pdb_builder.h"
 #include "program_runner.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -103,17 +104,12 @@ class WindowsBuildTest : public ::testing::Test {
     }
     program_ = program;
     runner_ = runner;
-    backup_ = makeTempFolder();
+    backup_ = backupFolder_.path();
     ASSERT_FALSE(backup_.empty());
     writeBackup(backup_);
     ASSERT_EQ(mkdir((backup_ + "/broken").c_str(), 0700), 0);
     ASSERT_TRUE(fixture::writeFile(backup_ + "/broken/QMXListDB.pdb", {'n', 'o', 't'}));
     ASSERT_TRUE(fixture::writeFile(backup_ + "/broken/QMXTransDB.pdb", {'n', 'o', 't'}));
-  }
-  void TearDown() override {
-    if (!backup_.empty()) {
-      ASSERT_EQ(std::system(("rm -rf '" + backup_ + "'").c_str()), 0);
-    }
   }
 
   ProgramResult runWindows(const std::string& folder, const std::vector<std::string>& arguments) {
@@ -125,6 +121,7 @@ class WindowsBuildTest : public ::testing::Test {
 
   std::string program_;
   std::string runner_;
+  ScratchFolder backupFolder_;
   std::string backup_;
 };
 
@@ -180,8 +177,10 @@ TEST_F(WindowsBuildTest, SameResultsWithWindowsLineEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string source = c.example ? std::string(QMX_EXAMPLES_DIR) : backup_;
-    const std::string here = makeTempFolder();
-    const std::string there = makeTempFolder();
+    const ScratchFolder hereFolder;
+    const ScratchFolder thereFolder;
+    const std::string& here = hereFolder.path();
+    const std::string& there = thereFolder.path();
     ASSERT_FALSE(here.empty() || there.empty());
     const ProgramResult expected = runProgramIn(c.inBackupFolder ? source : here, QMX_BINARY,
                                                 resolve(c.arguments, source, "/"));
@@ -205,7 +204,6 @@ TEST_F(WindowsBuildTest, SameResultsWithWindowsLineEnds) {
                 withWindowsLineEnds(readFileBytes(here + "/" + file)))
           << file;
     }
-    ASSERT_EQ(std::system(("rm -rf '" + here + "' '" + there + "'").c_str()), 0);
   }
 }
 
@@ -214,11 +212,10 @@ TEST_F(WindowsBuildTest, SameResultsWithWindowsLineEnds) {
 TEST_F(WindowsBuildTest, MissingBackupWithoutDisplay) {
   if (std::getenv("DISPLAY") != nullptr)
     GTEST_SKIP() << "a display would show the dialog";
-  const std::string empty = makeTempFolder();
-  const ProgramResult result = runWindows(empty, {});
+  const ScratchFolder empty;
+  const ProgramResult result = runWindows(empty.path(), {});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
-  rmdir(empty.c_str());
 }
 
 }  // namespace

@@ -16,8 +16,8 @@ namespace {
 
 CurrencyRecord homeCurrencyOf(const ListDatabase& listDatabase) {
   const size_t index = listDatabase.findHomeCurrency();
-  return index < listDatabase.currencies.size() ? listDatabase.currencies[index]
-                                                : defaultCurrency();
+  return index < listDatabase.currencies().size() ? listDatabase.currencies()[index]
+                                                  : defaultCurrency();
 }
 
 // The QIF name of the pseudo-account of transactions without an account.
@@ -33,8 +33,8 @@ void writeQifOpening(std::ostream& qif, const ListDatabase& listDatabase, bool a
     return;
   }
   std::vector<std::string> names;
-  names.reserve(listDatabase.accounts.size() + 1);
-  for (const AccountRecord& account : listDatabase.accounts)
+  names.reserve(listDatabase.accounts().size() + 1);
+  for (const AccountRecord& account : listDatabase.accounts())
     names.push_back(outputText(fieldText(account.name), utf8Output));
   names.push_back(unfiledName);
   writeQifAccountList(qif, names);
@@ -57,12 +57,13 @@ bool passesFilters(const TransactionRecord& record, const RunOptions& options) {
 // not written completely is removed, so that no partial export is mistaken
 // for a whole one. A file that could not be created is not touched: the name
 // may belong to something else, such as a folder.
-void finishFile(std::ofstream& file, const std::string& name, ExportOutcome& outcome) {
+void finishFile(std::ofstream& file, OutputKind kind, const std::string& name,
+                ExportOutcome& outcome) {
   const bool created = file.is_open();
   file.close();
   if (created && !file.fail())
     return;
-  outcome.failedOutputs.push_back(name);
+  outcome.failedOutputs.push_back({kind, name});
   // Only an ordinary file is removed: a device or pipe given as the output
   // name belongs to the system, not to this export.
   std::error_code error;
@@ -71,21 +72,6 @@ void finishFile(std::ofstream& file, const std::string& name, ExportOutcome& out
 }
 
 }  // namespace
-
-void completeOutputName(std::string& name, const std::string& extension) {
-#ifdef _WIN32
-  const char* const separators = "/\\";
-#else
-  const char* const separators = "/";
-#endif
-  const size_t lastSeparator = name.find_last_of(separators);
-  const size_t componentStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
-  const size_t dot = name.rfind('.');
-  const bool hasExtension =
-      dot != std::string::npos && dot >= componentStart && dot + 4 == name.size();
-  if (!hasExtension)
-    name += extension;
-}
 
 void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& transactionDatabase,
                  const RunOptions& options, std::ostream* csv, std::ostream* qif) {
@@ -124,36 +110,27 @@ void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& tr
 
 ExportOutcome exportTransactions(const ListDatabase& listDatabase,
                                  const TransactionDatabase& transactionDatabase,
-                                 const RunOptions& options, bool writeCsvFile,
-                                 std::string& csvFileName, bool writeQifFile,
-                                 std::string& qifFileName, std::ostream& console) {
+                                 const RunOptions& options, const OutputPlan& plan,
+                                 std::ostream& console) {
   std::ofstream csvFile;
   std::ofstream qifFile;
-  if (writeCsvFile) {
-    completeOutputName(csvFileName, ".csv");
-    csvFile.open(csvFileName, std::ios::out | std::ios::trunc);
-  }
-  if (writeQifFile) {
-    completeOutputName(qifFileName, ".qif");
-    qifFile.open(qifFileName, std::ios::out | std::ios::trunc);
-  }
+  if (plan.writeCsvFile)
+    csvFile.open(plan.csvFileName, std::ios::out | std::ios::trunc);
+  if (plan.writeQifFile)
+    qifFile.open(plan.qifFileName, std::ios::out | std::ios::trunc);
   std::ostream* csv = nullptr;
-  if (writeCsvFile) {
+  if (plan.writeCsvFile) {
     csv = &csvFile;
-  } else if (!writeQifFile) {
+  } else if (plan.csvToStandardOutput()) {
     csv = &console;
   }
-  writeExport(listDatabase, transactionDatabase, options, csv, writeQifFile ? &qifFile : nullptr);
+  writeExport(listDatabase, transactionDatabase, options, csv,
+              plan.writeQifFile ? &qifFile : nullptr);
 
   ExportOutcome outcome;
-  if (writeCsvFile)
-    finishFile(csvFile, csvFileName, outcome);
-  if (writeQifFile)
-    finishFile(qifFile, qifFileName, outcome);
-  if (csv == &console) {
-    console.flush();
-    if (console.fail())
-      outcome.failedOutputs.push_back("");
-  }
+  if (plan.writeCsvFile)
+    finishFile(csvFile, OutputKind::kCsvFile, plan.csvFileName, outcome);
+  if (plan.writeQifFile)
+    finishFile(qifFile, OutputKind::kQifFile, plan.qifFileName, outcome);
   return outcome;
 }

@@ -8,13 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "frontend/run_options.h"
+#include "export/output_plan.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
-
-// Appends the extension (".csv", ".qif") unless the last path component's
-// last dot is followed by exactly three characters. Idempotent.
-void completeOutputName(std::string& name, const std::string& extension);
+#include "render/run_options.h"
 
 // Writes the export to the given streams; a null stream gets nothing. The
 // QIF stream gets its opening block first. Used by exportTransactions and
@@ -22,20 +19,27 @@ void completeOutputName(std::string& name, const std::string& extension);
 void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& transactionDatabase,
                  const RunOptions& options, std::ostream* csv, std::ostream* qif);
 
-// What the export could not write. An empty name stands for standard output.
+// An output the export could not write completely.
+struct FailedOutput {
+  OutputKind kind;
+  std::string name;  // the file's name; empty for standard output
+};
+
+// The files the export could not write, CSV file first. Standard output is
+// the caller's to check: it carries the run's messages too.
 struct ExportOutcome {
-  std::vector<std::string> failedOutputs;
+  std::vector<FailedOutput> failedOutputs;
 
   bool complete() const { return failedOutputs.empty(); }
 };
 
-// Completes the names, opens the requested files (CSV first), writes the
-// export and closes them. With neither file requested the CSV lines go to
-// `console`. A file that could not be written completely is removed.
+// Opens the files the plan names (CSV first), writes the export and closes
+// them; when the plan sends the CSV lines to standard output they go to
+// `console`, a line at a time. A file that could not be written completely
+// is removed.
 ExportOutcome exportTransactions(const ListDatabase& listDatabase,
                                  const TransactionDatabase& transactionDatabase,
-                                 const RunOptions& options, bool writeCsvFile,
-                                 std::string& csvFileName, bool writeQifFile,
-                                 std::string& qifFileName, std::ostream& console);
+                                 const RunOptions& options, const OutputPlan& plan,
+                                 std::ostream& console);
 
 #endif  // QMX_EXPORT_EXPORT_DRIVER_H_

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/run_options.h"
+#include "render/run_options.h"
 
 struct CommandLine {
   RunOptions options;

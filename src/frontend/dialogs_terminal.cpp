@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "export/export_driver.h"
+#include "export/output_plan.h"
 #include "frontend/command_line.h"
 
 namespace {

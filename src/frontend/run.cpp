@@ -1,6 +1,5 @@
 #include "frontend/run.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -44,13 +43,13 @@ bool sameFile(const std::string& a, const std::string& b) {
 }
 
 // Refuses outputs that would overwrite a backup database or each other.
-bool outputsAreSafe(const CommandLine& commandLine, const std::vector<std::string>& inputs,
+bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inputs,
                     std::ostream& err) {
   std::vector<std::string> outputs;
-  if (commandLine.writeCsvFile)
-    outputs.push_back(commandLine.csvFileName);
-  if (commandLine.writeQifFile)
-    outputs.push_back(commandLine.qifFileName);
+  if (plan.writeCsvFile)
+    outputs.push_back(plan.csvFileName);
+  if (plan.writeQifFile)
+    outputs.push_back(plan.qifFileName);
   for (const std::string& output : outputs) {
     for (const std::string& input : inputs) {
       if (sameFile(output, input)) {
@@ -71,6 +70,24 @@ void warnIfDamaged(const std::string& path, const DamageReport& damage, std::ost
     return;
   err << "Warning: " << path << " is damaged: " << damage.unreadableRecords << " of "
       << damage.recordCount << " records could not be read\n";
+}
+
+// Names each output that could not be written; standard output counts as
+// failed when anything written to it was lost, also on its last flush.
+// True when every output is whole.
+bool reportOutputs(const ExportOutcome& outcome, std::ostream& out, std::ostream& err) {
+  std::vector<FailedOutput> failed = outcome.failedOutputs;
+  out.flush();
+  if (!out)
+    failed.push_back({OutputKind::kStandardOutput, std::string()});
+  for (const FailedOutput& output : failed) {
+    if (output.kind == OutputKind::kStandardOutput) {
+      err << "Unable to write to standard output\n";
+    } else {
+      err << "Unable to write output file: " << output.name << "\n";
+    }
+  }
+  return failed.empty();
 }
 
 }  // namespace
@@ -111,11 +128,9 @@ int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std
 
   const std::string listPath = commandLine.databaseFolder + kListDatabaseFileName;
   const std::string transactionPath = commandLine.databaseFolder + kTransactionDatabaseFileName;
-  if (commandLine.writeCsvFile)
-    completeOutputName(commandLine.csvFileName, ".csv");
-  if (commandLine.writeQifFile)
-    completeOutputName(commandLine.qifFileName, ".qif");
-  if (!outputsAreSafe(commandLine, {listPath, transactionPath}, err))
+  const OutputPlan plan = makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName,
+                                         commandLine.writeQifFile, commandLine.qifFileName);
+  if (!outputsAreSafe(plan, {listPath, transactionPath}, err))
     return 1;
 
   ListDatabase listDatabase;
@@ -133,21 +148,9 @@ int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std
   }
   warnIfDamaged(transactionPath, transactionDatabase.damage, err);
 
-  ExportOutcome outcome = exportTransactions(
-      listDatabase, transactionDatabase, options, commandLine.writeCsvFile, commandLine.csvFileName,
-      commandLine.writeQifFile, commandLine.qifFileName, out);
-  out.flush();
-  std::vector<std::string>& failedOutputs = outcome.failedOutputs;
-  if (!out && std::find(failedOutputs.begin(), failedOutputs.end(), "") == failedOutputs.end()) {
-    failedOutputs.emplace_back();  // standard output failed on its last flush
-  }
-  for (const std::string& failed : outcome.failedOutputs) {
-    if (failed.empty()) {
-      err << "Unable to write to standard output\n";
-    } else {
-      err << "Unable to write output file: " << failed << "\n";
-    }
-  }
+  const ExportOutcome outcome =
+      exportTransactions(listDatabase, transactionDatabase, options, plan, out);
+  const bool whole = reportOutputs(outcome, out, err);
   const bool damaged = listDatabase.damage.damaged() || transactionDatabase.damage.damaged();
-  return outcome.complete() && !damaged ? 0 : 1;
+  return whole && !damaged ? 0 : 1;
 }

@@ -16,14 +16,12 @@ CurrencyRecord defaultCurrency() {
 
 namespace {
 
-// First record of each unique ID, in record-list order.
+// Appends a record and indexes its ID unless an earlier record holds it.
 template <typename Record>
-std::unordered_map<uint32_t, size_t> indexById(const std::vector<Record>& records) {
-  std::unordered_map<uint32_t, size_t> index;
-  index.reserve(records.size());
-  for (size_t i = 0; i < records.size(); ++i)
-    index.emplace(records[i].uniqueId, i);
-  return index;
+void append(const Record& record, std::vector<Record>* records,
+            std::unordered_map<uint32_t, size_t>* index) {
+  index->emplace(record.uniqueId, records->size());
+  records->push_back(record);
 }
 
 size_t lookUp(const std::unordered_map<uint32_t, size_t>& index, uint32_t id, size_t absent) {
@@ -33,33 +31,38 @@ size_t lookUp(const std::unordered_map<uint32_t, size_t>& index, uint32_t id, si
 
 }  // namespace
 
-void ListDatabase::buildIndexes() {
-  accountIndex_ = indexById(accounts);
-  currencyIndex_ = indexById(currencies);
-  categoryIndex_ = indexById(categories);
-  homeCurrencyIndex_ = currencies.size();
-  for (size_t i = 0; i < currencies.size(); ++i) {
-    if (currencies[i].isHome != 0) {
-      homeCurrencyIndex_ = i;
-      break;
-    }
-  }
+void ListDatabase::addAccount(const AccountRecord& record) {
+  append(record, &accounts_, &accountIndex_);
+}
+
+void ListDatabase::addLabel(const LabelRecord& record) {
+  labels_.push_back(record);
+}
+
+void ListDatabase::addCurrency(const CurrencyRecord& record) {
+  if (homeCurrencyIndex_ == kNoHomeCurrency && record.isHome != 0)
+    homeCurrencyIndex_ = currencies_.size();
+  append(record, &currencies_, &currencyIndex_);
+}
+
+void ListDatabase::addCategory(const CategoryRecord& record) {
+  append(record, &categories_, &categoryIndex_);
 }
 
 size_t ListDatabase::findAccount(uint32_t id) const {
-  return lookUp(accountIndex_, id, accounts.size());
+  return lookUp(accountIndex_, id, accounts_.size());
 }
 
 size_t ListDatabase::findCurrency(uint32_t id) const {
-  return lookUp(currencyIndex_, id, currencies.size());
+  return lookUp(currencyIndex_, id, currencies_.size());
 }
 
 size_t ListDatabase::findHomeCurrency() const {
-  return homeCurrencyIndex_;
+  return homeCurrencyIndex_ == kNoHomeCurrency ? currencies_.size() : homeCurrencyIndex_;
 }
 
 size_t ListDatabase::findCategory(uint32_t id) const {
-  return lookUp(categoryIndex_, id, categories.size());
+  return lookUp(categoryIndex_, id, categories_.size());
 }
 
 bool AccountRecord::readFrom(ByteReader& in) {
@@ -88,15 +91,14 @@ static_assert(sizeof(ListAppInfo) == kAppInfoSize, "the list block is 322 bytes"
 
 // Reads the record at the entry into its collection. False when the record
 // runs past the end of the file.
-template <typename Record>
-bool readInto(const std::vector<uint8_t>& image, const RecordListEntry& entry,
-              std::vector<Record>* records) {
+template <typename Record, typename Add>
+bool readInto(const std::vector<uint8_t>& image, const RecordListEntry& entry, Add add) {
   Record record;
   ByteReader in = recordReader(image, entry);
   if (!record.readFrom(in))
     return false;
   record.uniqueId = entry.uniqueId();
-  records->push_back(record);
+  add(record);
   return true;
 }
 
@@ -126,7 +128,6 @@ bool ListDatabase::readImage(const std::vector<uint8_t>& image) {
         ++damage.unreadableRecords;
     }
   }
-  buildIndexes();
   return identified;
 }
 
@@ -137,13 +138,13 @@ bool ListDatabase::readRecord(const std::vector<uint8_t>& image, const RecordLis
     return false;
   switch (kind) {
     case 0:
-      return readInto(image, entry, &accounts);
+      return readInto<AccountRecord>(image, entry, [this](auto& r) { addAccount(r); });
     case 1:
-      return readInto(image, entry, &labels);
+      return readInto<LabelRecord>(image, entry, [this](auto& r) { addLabel(r); });
     case 2:
-      return readInto(image, entry, &currencies);
+      return readInto<CurrencyRecord>(image, entry, [this](auto& r) { addCurrency(r); });
     case 3:
-      return readInto(image, entry, &categories);
+      return readInto<CategoryRecord>(image, entry, [this](auto& r) { addCategory(r); });
     default:
       return true;  // a record of another kind is passed over silently
   }

@@ -68,10 +68,6 @@ struct CategoryRecord {
 struct ListDatabase {
   PdbHeader header;
   ListAppInfo appInfo;
-  std::vector<AccountRecord> accounts;
-  std::vector<LabelRecord> labels;
-  std::vector<CurrencyRecord> currencies;
-  std::vector<CategoryRecord> categories;
   DamageReport damage;
 
   // True for a file identified as creator "QZ05", type "Dat1" (also when it
@@ -82,25 +78,42 @@ struct ListDatabase {
 
   std::string noAccountName() const { return fieldText(appInfo.noAccountName); }
 
+  // The records of each kind, in record-list order.
+  const std::vector<AccountRecord>& accounts() const { return accounts_; }
+  const std::vector<LabelRecord>& labels() const { return labels_; }
+  const std::vector<CurrencyRecord>& currencies() const { return currencies_; }
+  const std::vector<CategoryRecord>& categories() const { return categories_; }
+
+  // Append a record after those already held. The look-ups see it at once;
+  // an ID already taken keeps finding the earlier record.
+  void addAccount(const AccountRecord& record);
+  void addLabel(const LabelRecord& record);
+  void addCurrency(const CurrencyRecord& record);
+  void addCategory(const CategoryRecord& record);
+
   // First match in record-list order, or the collection's size.
   size_t findAccount(uint32_t id) const;
   size_t findCurrency(uint32_t id) const;
   size_t findHomeCurrency() const;
   size_t findCategory(uint32_t id) const;
 
-  // Rebuilds the ID indexes behind the look-ups; read() calls it. Whoever
-  // fills the collections by hand calls it afterwards.
-  void buildIndexes();
-
  private:
   // Reads one record by its kind into its collection; a kind other than 0..3
   // is passed over. False when the record runs past the end of the file.
   bool readRecord(const std::vector<uint8_t>& image, const RecordListEntry& entry);
 
+  // The collections and the indexes behind the look-ups change together, in
+  // the adders, so that no record can be added that the look-ups miss.
+  std::vector<AccountRecord> accounts_;
+  std::vector<LabelRecord> labels_;
+  std::vector<CurrencyRecord> currencies_;
+  std::vector<CategoryRecord> categories_;
   std::unordered_map<uint32_t, size_t> accountIndex_;
   std::unordered_map<uint32_t, size_t> currencyIndex_;
   std::unordered_map<uint32_t, size_t> categoryIndex_;
-  size_t homeCurrencyIndex_ = 0;
+  size_t homeCurrencyIndex_ = kNoHomeCurrency;
+
+  static constexpr size_t kNoHomeCurrency = static_cast<size_t>(-1);
 };
 
 #endif  // QMX_PDB_LIST_DATABASE_H_

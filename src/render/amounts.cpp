@@ -1,6 +1,7 @@
 #include "render/amounts.h"
 
-#include <clocale>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -108,24 +109,12 @@ std::string formatRate(double rate, const std::string& decimalSymbol) {
   std::string text;
   if (formatNonFinite(rate, &text))
     return text;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%g", rate);
-  text = buffer;
-  // %g follows the user's locale; the rate is written in the classic
-  // notation, so the locale's decimal point becomes ".".
-  const std::string localePoint = std::localeconv()->decimal_point;
-  if (!localePoint.empty() && localePoint != ".") {
-    const size_t at = text.find(localePoint);
-    if (at != std::string::npos)
-      text.replace(at, localePoint.size(), ".");
-  }
-  // Exponents get at least two digits on every platform (some write three).
-  const size_t e = text.find('e');
-  if (e != std::string::npos) {
-    const size_t digits = e + 2;  // after the exponent's sign
-    while (text.size() - digits > 2 && text[digits] == '0')
-      text.erase(digits, 1);
-  }
+  // The classic %g notation, independent of any locale: six significant
+  // digits, no trailing zeros, an exponent of at least two digits.
+  std::array<char, 64> buffer{};
+  const std::to_chars_result written = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                                     rate, std::chars_format::general, 6);
+  text.assign(buffer.data(), written.ptr);
   if (!decimalSymbol.empty() && decimalSymbol != ".") {
     for (char& c : text) {
       if (c == '.')

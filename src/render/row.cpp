@@ -12,20 +12,20 @@ const char kNotFound[] = "???";
 // account has the ID. *found is the account's position, or the collection's
 // size when there is none.
 std::string accountText(const ListDatabase& listDatabase, uint32_t id, size_t* found) {
-  *found = listDatabase.accounts.size();
+  *found = listDatabase.accounts().size();
   if (id == 0)
     return listDatabase.noAccountName();
   *found = listDatabase.findAccount(id);
-  if (*found == listDatabase.accounts.size())
+  if (*found == listDatabase.accounts().size())
     return kNotFound;
-  return fieldText(listDatabase.accounts[*found].name);
+  return fieldText(listDatabase.accounts()[*found].name);
 }
 
 // The currency with the given ID, or the default currency.
 CurrencyRecord currencyById(const ListDatabase& listDatabase, uint32_t id) {
   const size_t index = listDatabase.findCurrency(id);
-  return index < listDatabase.currencies.size() ? listDatabase.currencies[index]
-                                                : defaultCurrency();
+  return index < listDatabase.currencies().size() ? listDatabase.currencies()[index]
+                                                  : defaultCurrency();
 }
 
 std::string categoryText(const ListDatabase& listDatabase, uint32_t id,
@@ -33,9 +33,9 @@ std::string categoryText(const ListDatabase& listDatabase, uint32_t id,
   if (id == 0)
     return defaultCategory;
   const size_t index = listDatabase.findCategory(id);
-  if (index == listDatabase.categories.size())
+  if (index == listDatabase.categories().size())
     return kNotFound;
-  return fieldText(listDatabase.categories[index].name);
+  return fieldText(listDatabase.categories()[index].name);
 }
 
 // Line feeds become spaces so that a memo stays on one line.
@@ -82,8 +82,8 @@ bool renderTransactionRow(const ListDatabase& listDatabase, const CurrencyRecord
   if (!isChosenAccount(row.account, options))
     return false;
   const CurrencyRecord accountCurrency =
-      account < listDatabase.accounts.size()
-          ? currencyById(listDatabase, listDatabase.accounts[account].currencyId)
+      account < listDatabase.accounts().size()
+          ? currencyById(listDatabase, listDatabase.accounts()[account].currencyId)
           : homeCurrency;
   size_t transferAccount = 0;
   row.transferAccount = accountText(listDatabase, record.transferAccountId, &transferAccount);

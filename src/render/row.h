@@ -7,9 +7,9 @@
 #include <array>
 #include <string>
 
-#include "frontend/run_options.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
+#include "render/run_options.h"
 
 struct TransactionRow {
   std::string date;

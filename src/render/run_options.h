@@ -1,7 +1,7 @@
 // The options of one run, filled from the command line and read by the
 // export driver and the row renderer.
-#ifndef QMX_FRONTEND_RUN_OPTIONS_H_
-#define QMX_FRONTEND_RUN_OPTIONS_H_
+#ifndef QMX_RENDER_RUN_OPTIONS_H_
+#define QMX_RENDER_RUN_OPTIONS_H_
 
 #include <cstdint>
 #include <string>
@@ -20,4 +20,4 @@ struct RunOptions {
   bool utf8Output = false;  // -u: texts from the databases written as UTF-8
 };
 
-#endif  // QMX_FRONTEND_RUN_OPTIONS_H_
+#endif  // QMX_RENDER_RUN_OPTIONS_H_

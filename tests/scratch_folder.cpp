@@ -1,0 +1,30 @@
+#include "scratch_folder.h"
+
+#include <filesystem>
+#include <random>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+ScratchFolder::ScratchFolder() {
+  std::error_code error;
+  const fs::path base = fs::temp_directory_path(error);
+  if (error)
+    return;
+  std::random_device random;
+  // create_directory fails on a name that exists, so a folder is never shared.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path candidate = base / ("qmxtest-" + std::to_string(random()));
+    if (fs::create_directory(candidate, error)) {
+      path_ = candidate.string();
+      return;
+    }
+  }
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (path_.empty())
+    return;
+  std::error_code ignored;
+  fs::remove_all(path_, ignored);
+}

@@ -1,0 +1,25 @@
+// A fresh, empty folder for one test: made below the system's temporary
+// folder under a name no other test (or checkout) uses, and removed with
+// everything in it when the ScratchFolder goes out of scope.
+#ifndef QMX_TESTS_SCRATCH_FOLDER_H_
+#define QMX_TESTS_SCRATCH_FOLDER_H_
+
+#include <string>
+
+struct ScratchFolder {
+  ScratchFolder();
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The folder's absolute path, without a trailing separator; empty when it
+  // could not be made.
+  const std::string& path() const { return path_; }
+  // A name inside the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+#endif  // QMX_TESTS_SCRATCH_FOLDER_H_
