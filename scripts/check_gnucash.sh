@@ -6,8 +6,8 @@
 # reconcile mark, every account's balance, and that the importer warned of
 # nothing. Runs on the example backup and on the tricky fixture of
 # make_importer_fixture: all accounts; one account (the importer then asks
-# which account the file is for); day-first dates, also where no day is
-# above 12 (it then asks for the date order).
+# which account the file is for); day-first and ISO dates, also where no day
+# is above 12 (it then asks for the date order); and transfers (-t).
 # Usage: check_gnucash.sh BUILD_DIR (a configured and built tree with
 # qmxexport, make_example_backup and make_importer_fixture).
 set -euo pipefail
@@ -95,6 +95,7 @@ main_account=$(sed -n '1s/^account\t//p' "$fixture/expected.tsv")
 main_name_utf8=$(perl -MEncode -e 'print encode("UTF-8", decode("cp1252", pack "H*", $ARGV[0]))' \
   "$main_account")
 checking=$(perl -e 'print unpack "H*", "US Checking"')
+visa=$(perl -e 'print unpack "H*", "Visa Card"')
 
 # The example is plain ASCII, so it goes in the handheld's own bytes, as
 # most users export; the fixture's accented texts need -u, since GnuCash
@@ -112,6 +113,34 @@ check fixture-one-account EUR m-d-y -u -l "$fixture" -a "$main_name_utf8" -- \
   "${fixture_expected[@]}" --account "$main_account"
 check fixture-european EUR d-m-y -u -l "$fixture" -d day -s . -D , -- "${fixture_expected[@]}" \
   --day-first --decimal-mark ,
+
+# -d iso: read without a question where a day is above 12; where none is,
+# GnuCash 4.13 asks y-m-d or y-d-m.
+check example-iso USD y-m-d -l examples -d iso -- "${example_expected[@]}" \
+  --qif-encoding cp1252 --iso-dates
+check example-iso-ambiguous USD y-m-d -l examples -d iso -to 2025-01-12 -- \
+  "${example_expected[@]}" --qif-encoding cp1252 --iso-dates --to 2025-01-12
+
+# -t: each stored pair of a transfer between two accounts in one currency
+# becomes one transaction; the example's 29 entries are 28 transactions.
+check example-transfers USD m-d-y -t -l examples -- "${example_expected[@]}" \
+  --qif-encoding cp1252 --transfers
+booked=$(awk -F'\t' '$1 == "split" { print $2 }' "$work/example-transfers.gnucash" | sort -u | wc -l)
+if [ "$booked" -ne 28 ]; then
+  echo "check_gnucash: -t booked $booked transactions from the example, not 28" >&2
+  failed=1
+fi
+bank_balances() { awk -F'\t' '$1 == "balance" && $3 == "Bank"' "$work/$1.gnucash" | sort; }
+if [ "$(bank_balances example)" != "$(bank_balances example-transfers)" ]; then
+  echo "check_gnucash: -t changed the balances of the example's accounts" >&2
+  failed=1
+fi
+check example-transfers-one-account USD m-d-y -t -l examples -a "Visa Card" -- \
+  "${example_expected[@]}" --qif-encoding cp1252 --transfers --account "$visa"
+check fixture-transfers EUR d-m-y -u -t -l "$fixture" -d day -- "${fixture_expected[@]}" \
+  --transfers --day-first
+check fixture-transfers-iso EUR y-m-d -u -t -l "$fixture" -d iso -a "$main_name_utf8" -- \
+  "${fixture_expected[@]}" --transfers --iso-dates --account "$main_account"
 
 if [ "$failed" -ne 0 ]; then
   echo "check_gnucash: FAILED" >&2

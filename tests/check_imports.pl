@@ -12,7 +12,7 @@
 #                    [--qif FILE --qif-encoding utf8|cp1252]
 #                    [--hledger-json FILE] [--hledger-balance FILE]
 #                    [--gnucash FILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
-#                    [--day-first] [--decimal-mark ,]
+#                    [--day-first | --iso-dates] [--decimal-mark ,]
 #
 # --account: the export was made with -a for this account (hex of its bytes
 # in the handheld's character set): the QIF holds no account blocks, and
@@ -36,7 +36,7 @@ use Finance::QIF;
 my %opt = ('qif-encoding' => 'utf8', 'decimal-mark' => '.');
 GetOptions(\%opt, 'expected=s', 'account=s', 'transfers', 'qif=s', 'qif-encoding=s',
            'hledger-json=s', 'hledger-balance=s', 'gnucash=s', 'from=s', 'to=s', 'day-first',
-           'decimal-mark=s')
+           'iso-dates', 'decimal-mark=s')
   or die "check_imports: bad arguments\n";
 
 my $unfiledAccount = 'Unfiled Account';
@@ -85,7 +85,7 @@ sub canonical {
 sub isoDate {
   my ($s) = @_;
   my @n = $s =~ /^(\d+)\D(\d+)\D(\d+)$/ or return "unreadable date '$s'";
-  my ($m, $d, $y) = $opt{'day-first'} ? @n[1, 0, 2] : @n;
+  my ($m, $d, $y) = $opt{'iso-dates'} ? @n[1, 2, 0] : $opt{'day-first'} ? @n[1, 0, 2] : @n;
   return sprintf '%04d-%02d-%02d', $y, $m, $d;
 }
 
@@ -119,16 +119,36 @@ sub readExpected {
   return (\@accounts, \@txns);
 }
 
-# What the QIF's L line names: the second account in brackets under -t,
-# else the category.
-sub qifCategory {
-  my ($t) = @_;
-  return $opt{transfers} && $t->{transfer} ne '' ? "[$t->{transfer}]" : $t->{category};
+# A name as the QIF's L lines write it, so that readers take it whole: '/'
+# becomes '\', '|' '!', '[' '{' and ']' '}'.
+sub qifSafe {
+  my ($name) = @_;
+  (my $safe = $name) =~ tr{/|[]}{\\!{}};
+  return $safe;
+}
+
+# An account name as the QIF writes it: QIF-safe under -t, so that the
+# brackets of an L line name it exactly.
+sub qifAccount {
+  my ($name) = @_;
+  return $opt{transfers} ? qifSafe($name) : $name;
+}
+
+# The listing's transactions as the QIF writes them: the account named as
+# above, and the L line's text: the second account in brackets under -t,
+# else the category, QIF-safe.
+sub qifDetails {
+  my ($details) = @_;
+  return [ map {
+    { %$_, account => qifAccount($_->{account}), category => qifSafe($_->{category}),
+      transfer => ($opt{transfers} ? qifAccount($_->{transfer}) : '') }
+  } @$details ];
 }
 
 sub qifRecords {
   my ($details) = @_;
-  return [ map { record(%$_, category => qifCategory($_)) } @$details ];
+  return [ map { record(%$_, category => $_->{transfer} ne '' ? "[$_->{transfer}]" : $_->{category}) }
+           @$details ];
 }
 
 sub csvRecords {
@@ -379,7 +399,8 @@ sub compareBalances {
 my ($wantAccounts, $wantDetails, $want, $wantCsv);
 if ($opt{expected}) {
   ($wantAccounts, $wantDetails) = readExpected($opt{expected});
-  ($want, $wantCsv) = (qifRecords($wantDetails), csvRecords($wantDetails));
+  $wantAccounts = [ map { qifAccount($_) } @$wantAccounts ];
+  ($want, $wantCsv) = (qifRecords(qifDetails($wantDetails)), csvRecords($wantDetails));
 }
 
 if ($opt{qif}) {
@@ -398,7 +419,7 @@ if ($opt{qif}) {
 if ($opt{gnucash}) {
   die "check_imports: --gnucash needs --expected\n" unless $wantDetails;
   my ($txns, $balances) = readGnucash($opt{gnucash});
-  my ($wantTxns, $wantBalances) = gnucashExpected($wantDetails);
+  my ($wantTxns, $wantBalances) = gnucashExpected(qifDetails($wantDetails));
   compareLists('GnuCash', $wantTxns, $txns);
   compareBalances('GnuCash', $wantBalances, $balances);
   printf "check_imports: GnuCash %s: %d transactions, %d accounts\n", $opt{gnucash},

@@ -1,6 +1,8 @@
 // Writes a backup full of the texts and numbers that trip importers up
 // (quotes, commas, semicolons, line breaks, accented and Windows-1252-only
-// bytes, amounts with and without decimals, both cleared marks) into FOLDER,
+// bytes, QIF's own punctuation in category and account names, amounts with
+// and without decimals, both cleared marks, transfers between accounts in
+// one currency and in two) into FOLDER,
 // together with FOLDER/expected.tsv: what a reader of the exports must find
 // (tests/importer_listing.h), derived from the values written here and not
 // from the converter.
@@ -22,9 +24,13 @@ enum : uint32_t {
   kMain = 0x201,
   kReserve = 0x202,
   kCard = 0x203,
+  kJoint = 0x204,
+  kMissingAccount = 0x2FF,  // not in the list
   kFood = 0x301,
   kCafes = 0x302,
   kSalary = 0x303,
+  kGas = 0x304,
+  kDeposit = 0x305,
 };
 
 const char kNoAccountName[] = "Unfiled";
@@ -42,6 +48,7 @@ const Account kAccounts[] = {
      "\x80 Reserve \xAB"
      "D\xE9p\xF4t\xBB"},
     {kCard, kDollar, true, "Visa; 50% \x93Gold\x94"},
+    {kJoint, kEuro, true, "Savings/Joint [Anne|Ben]"},
 };
 
 struct Category {
@@ -50,9 +57,9 @@ struct Category {
 };
 
 const Category kCategories[] = {
-    {kFood, "Food, drink & \"fun\""},
-    {kCafes, "Caf\xE9s"},
-    {kSalary, "Salary \x96 net"},
+    {kFood, "Food, drink & \"fun\""},  {kCafes, "Caf\xE9s"},
+    {kSalary, "Salary \x96 net"},      {kGas, "Gas/Fuel"},
+    {kDeposit, "[Old] Rent|Deposit]"},
 };
 
 // One transaction with its amount in minor units of the account currency
@@ -65,6 +72,7 @@ struct Entry {
   bool debit, cleared, reconciled;
   std::string payee, checkNumber, memo;
   bool exported = true;  // false for a date that is never exported
+  uint32_t transferAccountId = 0;
 };
 
 const Entry kEntries[] = {
@@ -84,6 +92,19 @@ const Entry kEntries[] = {
     {2004, 3, 21, kCard, 0, 4210, false, false, false, "Refund, \"partial\"", "",
      "memo with a\ttab"},
     {2004, 3, 22, kMain, kCafes, 7, true, true, true, "\xC6\xD8\xC5 \xDF\xFF", "9", "last"},
+    {2004, 3, 23, kMain, kGas, 4575, true, true, false, "Fuel stop", "", "full tank"},
+    {2004, 3, 24, kCard, kDeposit, 50000, true, false, false, "Landlord", "", ""},
+    // A transfer stored as its two halves, both accounts in euros, each
+    // naming the other; then one between euros and dollars (its halves'
+    // amounts differ), and one to an account the list does not hold.
+    {2004, 3, 25, kMain, 0, 30000, true, true, true, "Transfer \"savings\"", "103", "monthly", true,
+     kJoint},
+    {2004, 3, 25, kJoint, 0, 30000, false, true, false, "Transfer \"savings\"", "103", "monthly",
+     true, kMain},
+    {2004, 3, 26, kMain, 0, 10000, true, false, false, "Card payment", "", "", true, kCard},
+    {2004, 3, 26, kCard, 0, 12000, false, false, false, "Card payment", "", "", true, kMain},
+    {2004, 3, 27, kCard, kFood, 999, true, false, false, "Old account", "", "", true,
+     kMissingAccount},
 };
 
 const Account* findAccount(uint32_t id) {
@@ -135,6 +156,7 @@ fixture::Bytes transactionDatabase() {
     txn.hour = 12;
     txn.minute = 30;
     txn.accountId = entry.accountId;
+    txn.transferAccountId = entry.transferAccountId;
     txn.categoryId = entry.categoryId;
     const Account* account = findAccount(entry.accountId);
     txn.currencyId = account != nullptr ? account->currencyId : kEuro;
@@ -178,6 +200,13 @@ std::vector<listing::Transaction> expectedTransactions() {
     t.payee = entry.payee;
     t.memo = entry.memo;
     t.category = categoryName(entry.categoryId);
+    // Under -t a second account in the list, other than the first and kept
+    // in the same currency, is named in brackets.
+    const Account* other = findAccount(entry.transferAccountId);
+    if (account != nullptr && other != nullptr && other != account &&
+        other->currencyId == account->currencyId) {
+      t.transfer = other->name;
+    }
     out.push_back(t);
   }
   return out;
