@@ -109,6 +109,12 @@ check example-day-first USD d-m-y -l examples -d day -- "${example_expected[@]}"
 check example-ambiguous-dates USD d-m-y -l examples -d day -to 12/01/2025 -- \
   "${example_expected[@]}" --qif-encoding cp1252 --day-first --to 2025-01-12
 check fixture EUR m-d-y -u -l "$fixture" -- "${fixture_expected[@]}"
+# The category Gas/Fuel keeps both words (GnuCash would cut it at the '/').
+if ! awk -F'\t' '$1 == "balance" { print $2 }' "$work/fixture.gnucash" \
+  | perl -ne 'chomp; $_ = pack "H*", $_; $found = 1 if /^Gas.Fuel$/; END { exit !$found }'; then
+  echo "check_gnucash: the category Gas/Fuel did not arrive whole" >&2
+  failed=1
+fi
 check fixture-one-account EUR m-d-y -u -l "$fixture" -a "$main_name_utf8" -- \
   "${fixture_expected[@]}" --account "$main_account"
 check fixture-european EUR d-m-y -u -l "$fixture" -d day -s . -D , -- "${fixture_expected[@]}" \

@@ -41,8 +41,9 @@
   (set! failed #t)
   (emit "warning" (hex text)))
 
-;; Anything the importer logs counts as a warning; it logs through gnc:warn
-;; when there is no progress window.
+;; What the importer has to tell goes into the log of its window, which the
+;; user reads; without a window it would go to GnuCash's trace log. Every
+;; such line counts as a warning here.
 (define (log-warning proc text)
   (fail (string-append proc ": " (if (string? text) text (format #f "~a" text)))))
 (module-set! (resolve-module '(gnucash qif-import qif-utils)) 'qif-import:log
