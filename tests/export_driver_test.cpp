@@ -422,6 +422,8 @@ TEST_F(ExportFilesTest, ExistingFileIsReplacedAndEmptyExportLeavesEmptyFiles) {
   EXPECT_EQ(contents(qifName).substr(0, 19), "!Option:AutoSwitch\n");
 }
 
+// All or nothing: when one output cannot be written, the other is not
+// written either, and neither name changes.
 TEST_F(ExportFilesTest, UnwritableNamesAreReportedAndLeaveNoFile) {
   fs::create_directory(path("folder.csv"));
   const struct {
@@ -437,8 +439,9 @@ TEST_F(ExportFilesTest, UnwritableNamesAreReportedAndLeaveNoFile) {
     std::ostringstream console;
     const ExportOutcome outcome = run(true, csvName, true, qifName, console);
     EXPECT_EQ(failed(outcome), std::vector<std::string>{"csv " + csvName}) << c.what;
+    EXPECT_EQ(outcome.unchangedOutputs, std::vector<std::string>{qifName}) << c.what;
     EXPECT_EQ(console.str(), "") << c.what << ": the lines are not redirected";
-    EXPECT_EQ(contents(path("fine.qif")).substr(0, 19), "!Option:AutoSwitch\n") << c.what;
+    EXPECT_FALSE(fs::exists(path("fine.qif"))) << c.what;
   }
   EXPECT_TRUE(fs::is_directory(path("folder.csv"))) << "the folder is left alone";
   EXPECT_FALSE(fs::exists(path("missing")));
@@ -448,7 +451,9 @@ TEST_F(ExportFilesTest, UnwritableNamesAreReportedAndLeaveNoFile) {
   std::ostringstream console;
   const ExportOutcome outcome = run(true, csvName, true, qifName, console);
   EXPECT_EQ(failed(outcome), std::vector<std::string>{"qif " + path("missing/out.qif")});
-  EXPECT_TRUE(fs::exists(path("fine.csv")));
+  EXPECT_FALSE(fs::exists(path("fine.csv")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+      << "only folder.csv: no temporary file is left";
 }
 
 // An output that can be opened but not written: a link to the device that is

@@ -1,12 +1,10 @@
 #include "export/export_driver.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <optional>
-#include <system_error>
 
 #include "export/csv_writer.h"
+#include "export/output_file.h"
 #include "export/qif_writer.h"
 #include "render/dates.h"
 #include "render/row.h"
@@ -93,24 +91,12 @@ bool passesFilters(const TransactionRecord& record, const RunOptions& options) {
   return true;
 }
 
-// Closes a requested file, which writes out what it still buffers. A file
-// that failed to open or lost any write is recorded; one that was created but
-// not written completely is removed, so that no partial export is mistaken
-// for a whole one. A file that could not be created is not touched: the name
-// may belong to something else, such as a folder.
-void finishFile(std::ofstream& file, OutputKind kind, const std::string& name,
-                ExportOutcome& outcome) {
-  const bool created = file.is_open();
-  file.close();
-  if (created && !file.fail())
-    return;
-  outcome.failedOutputs.push_back({kind, name});
-  // Only an ordinary file is removed: a device or pipe given as the output
-  // name belongs to the system, not to this export.
-  std::error_code error;
-  if (created && std::filesystem::is_regular_file(name, error))
-    std::remove(name.c_str());
-}
+// One requested file: its kind and name as the plan gives them.
+struct PlannedFile {
+  OutputKind kind;
+  const std::string& name;
+  OutputFile& file;
+};
 
 }  // namespace
 
@@ -157,25 +143,58 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
                                  const TransactionDatabase& transactionDatabase,
                                  const RunOptions& options, const OutputPlan& plan,
                                  std::ostream& console) {
-  std::ofstream csvFile;
-  std::ofstream qifFile;
+  OutputFile csvFile;
+  OutputFile qifFile;
+  std::vector<PlannedFile> files;
   if (plan.writeCsvFile)
-    csvFile.open(plan.csvFileName, std::ios::out | std::ios::trunc);
+    files.push_back({OutputKind::kCsvFile, plan.csvFileName, csvFile});
   if (plan.writeQifFile)
-    qifFile.open(plan.qifFileName, std::ios::out | std::ios::trunc);
-  std::ostream* csv = nullptr;
-  if (plan.writeCsvFile) {
-    csv = &csvFile;
-  } else if (plan.csvToStandardOutput()) {
-    csv = &console;
-  }
-  writeExport(listDatabase, transactionDatabase, options, csv,
-              plan.writeQifFile ? &qifFile : nullptr);
+    files.push_back({OutputKind::kQifFile, plan.qifFileName, qifFile});
 
   ExportOutcome outcome;
-  if (plan.writeCsvFile)
-    finishFile(csvFile, OutputKind::kCsvFile, plan.csvFileName, outcome);
-  if (plan.writeQifFile)
-    finishFile(qifFile, OutputKind::kQifFile, plan.qifFileName, outcome);
+  for (const PlannedFile& planned : files) {
+    if (!planned.file.open(planned.name))
+      outcome.failedOutputs.push_back({planned.kind, planned.name});
+  }
+  if (outcome.complete()) {
+    std::ostream* csv = nullptr;
+    if (plan.writeCsvFile) {
+      csv = &csvFile.stream();
+    } else if (plan.csvToStandardOutput()) {
+      csv = &console;
+    }
+    writeExport(listDatabase, transactionDatabase, options, csv,
+                plan.writeQifFile ? &qifFile.stream() : nullptr);
+    for (const PlannedFile& planned : files) {
+      if (!planned.file.finish())
+        outcome.failedOutputs.push_back({planned.kind, planned.name});
+    }
+  }
+  // Both moves happen, or an interrupt comes before the first of them.
+  std::vector<const PlannedFile*> moved;
+  if (outcome.complete()) {
+    holdInterrupts();
+    for (const PlannedFile& planned : files) {
+      if (!planned.file.commit()) {
+        outcome.failedOutputs.push_back({planned.kind, planned.name});
+        break;
+      }
+      moved.push_back(&planned);
+    }
+    releaseInterrupts();
+  }
+  if (!outcome.complete()) {
+    for (const PlannedFile& planned : files) {
+      const bool failed =
+          std::any_of(outcome.failedOutputs.begin(), outcome.failedOutputs.end(),
+                      [&](const FailedOutput& output) { return output.kind == planned.kind; });
+      const bool wasMoved = std::find(moved.begin(), moved.end(), &planned) != moved.end();
+      if (wasMoved && !planned.file.writesDirectly()) {
+        outcome.replacedOutputs.push_back(planned.name);
+      } else if (!failed && !planned.file.writesDirectly()) {
+        outcome.unchangedOutputs.push_back(planned.name);
+      }
+    }
+  }
   return outcome;
 }
