@@ -23,8 +23,8 @@ struct CommandLine {
 // The separator that folder completion appends: '\' on Windows, '/' elsewhere.
 extern const char kPathSeparator;
 
-// The usage text: the syntax, the help lines and the example, then the
-// line for -u.
+// The usage text: the syntax, the help lines and the example, then one line
+// each for -u, -t, -d iso and -header.
 std::string buildUsageText(const std::string& programName);
 
 // True for exactly one argument (after the program name) whose first

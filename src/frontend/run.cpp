@@ -14,16 +14,20 @@
 
 namespace {
 
-// Turns a non-empty -from/-to text into its day number. A text the date
-// parser rejects ends the run: exporting everything (a bad -from) or nothing
-// (a bad -to) would both look like success.
-bool resolveDate(const std::string& text, bool monthFirst, uint32_t* day, std::ostream& err) {
+// Turns a non-empty -from/-to text into its day number, in the notation of
+// -d. A text the date parser rejects ends the run: exporting everything (a
+// bad -from) or nothing (a bad -to) would both look like success.
+bool resolveDate(const std::string& text, const RunOptions& options, uint32_t* day,
+                 std::ostream& err) {
   if (text.empty())
     return true;
-  uint32_t parsed = parseDateText(text, monthFirst);
+  const uint32_t parsed =
+      options.isoDates ? parseIsoDateText(text) : parseDateText(text, options.monthFirst);
   if (parsed == 0) {
-    err << "Invalid date: " << text << " (expected " << (monthFirst ? "MM/DD/YYYY" : "DD/MM/YYYY")
-        << ")\n";
+    const char* notation = options.isoDates     ? "YYYY-MM-DD"
+                           : options.monthFirst ? "MM/DD/YYYY"
+                                                : "DD/MM/YYYY";
+    err << "Invalid date: " << text << " (expected " << notation << ")\n";
     return false;
   }
   *day = parsed;
@@ -106,8 +110,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   parseSwitches(switches, commandLine);
   RunOptions& options = commandLine.options;
 
-  if (!resolveDate(commandLine.fromText, options.monthFirst, &options.fromDay, err) ||
-      !resolveDate(commandLine.toText, options.monthFirst, &options.toDay, err)) {
+  if (!resolveDate(commandLine.fromText, options, &options.fromDay, err) ||
+      !resolveDate(commandLine.toText, options, &options.toDay, err)) {
     return 1;
   }
 
