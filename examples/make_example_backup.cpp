@@ -1,10 +1,16 @@
 // Writes the example backup, a small two-year household ledger, as
-// QMXListDB.pdb and QMXTransDB.pdb into the folder given as argument.
+// QMXListDB.pdb and QMXTransDB.pdb into the folder given as argument; with a
+// second argument, also the expected listing of the importer checks
+// (tests/importer_listing.h), derived from the values written here.
 //   make_example_backup examples
+//   make_example_backup examples /tmp/example.tsv
+#include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "importer_listing.h"
 #include "pdb_builder.h"
 
 namespace {
@@ -25,20 +31,36 @@ enum : uint32_t {
   kMissingCategory = 0x3FF,  // refers to a category that is not in the list
 };
 
+const char kNoAccountName[] = "Unfiled";
+
+struct Account {
+  uint32_t id;
+  uint32_t currencyId;
+  const char* name;
+  const char* extraText;
+};
+
+const Account kAccounts[] = {
+    {kChecking, kUsd, "US Checking", "Main household account"},
+    {kVisa, kUsd, "Visa Card", ""},
+    {kTokyo, kJpy, "Tokyo Savings", "Opened during the posting"},
+};
+
+// In ID order from kGroceries.
+const char* const kCategories[] = {"Groceries", "Salary",    "Rent", "Dining",
+                                   "Travel",    "Utilities", "Gifts"};
+
 fixture::Bytes listDatabase() {
-  fixture::PdbFile file = fixture::listFile("Unfiled");
+  fixture::PdbFile file = fixture::listFile(kNoAccountName);
   file.addRecord(fixture::currencyRecord(true, true, "USD"), kUsd);
   file.addRecord(fixture::currencyRecord(false, false, "JPY", 150.0, 0.0066667), kJpy);
-  file.addRecord(fixture::accountRecord(kUsd, "US Checking", "Main household account"), kChecking);
-  file.addRecord(fixture::accountRecord(kUsd, "Visa Card"), kVisa);
-  file.addRecord(fixture::accountRecord(kJpy, "Tokyo Savings", "Opened during the posting"),
-                 kTokyo);
+  for (const Account& account : kAccounts)
+    file.addRecord(fixture::accountRecord(account.currencyId, account.name, account.extraText),
+                   account.id);
   file.addRecord(fixture::labelRecord("Business"), 0x401);
   file.addRecord(fixture::labelRecord("Personal"), 0x402);
-  const char* categories[] = {"Groceries", "Salary",    "Rent", "Dining",
-                              "Travel",    "Utilities", "Gifts"};
   uint32_t id = kGroceries;
-  for (const char* name : categories)
+  for (const char* name : kCategories)
     file.addRecord(fixture::categoryRecord(name), id++);
   return file.build();
 }
@@ -61,7 +83,8 @@ fixture::Txn txn(int year, int month, int day, uint32_t account, uint32_t catego
   return t;
 }
 
-fixture::Bytes transactionDatabase() {
+// The regular transactions (entry kind 2), in stored order.
+std::vector<fixture::Txn> regularTransactions() {
   std::vector<fixture::Txn> ledger = {
       txn(2025, 1, 2, kChecking, kSalary, "Acme Tools Inc.", 3200.00, false),
       txn(2025, 1, 3, kChecking, kRent, "Maple Street Apartments", 1150.00, true),
@@ -126,10 +149,13 @@ fixture::Bytes transactionDatabase() {
   ledger.push_back(orphan);
   ledger.push_back(txn(2026, 11, 20, kChecking, kSalary, "Acme Tools Inc.", 3350.00, false));
   ledger.push_back(txn(2026, 11, 30, kVisa, 0, "Online order", 45.00, true));
+  return ledger;
+}
 
+fixture::Bytes transactionDatabase() {
   fixture::PdbFile file = fixture::transactionFile();
   uint32_t id = 0x500001;
-  for (const fixture::Txn& t : ledger)
+  for (const fixture::Txn& t : regularTransactions())
     file.addRecord(fixture::transactionRecord(t), id++);
   // A kind-0 entry that the export never reads.
   fixture::Txn setting;
@@ -138,12 +164,75 @@ fixture::Bytes transactionDatabase() {
   return file.build();
 }
 
+const Account* findAccount(uint32_t id) {
+  for (const Account& account : kAccounts) {
+    if (account.id == id)
+      return &account;
+  }
+  return nullptr;
+}
+
+// An account's name as the QIF writes it: the unfiled pseudo-account for
+// none, "???" for an ID the list does not hold.
+std::string qifAccountName(uint32_t id) {
+  if (id == 0)
+    return std::string(kNoAccountName) + " Account";
+  const Account* account = findAccount(id);
+  return account != nullptr ? account->name : "???";
+}
+
+std::vector<std::string> expectedAccounts() {
+  std::vector<std::string> names;
+  for (const Account& account : kAccounts)
+    names.push_back(account.name);
+  names.push_back(qifAccountName(0));
+  return names;
+}
+
+std::vector<listing::Transaction> expectedTransactions() {
+  std::vector<listing::Transaction> out;
+  for (const fixture::Txn& txn : regularTransactions()) {
+    const Account* account = findAccount(txn.accountId);
+    listing::Transaction t;
+    t.csvAccount = txn.accountId == 0 ? kNoAccountName : qifAccountName(txn.accountId);
+    t.qifAccount = qifAccountName(txn.accountId);
+    t.year = txn.year;
+    t.month = txn.month;
+    t.day = txn.day;
+    // The account amount in the account's currency: yen without decimals;
+    // no account or an unknown one counts in the home dollar.
+    const bool decimals = account == nullptr || account->currencyId != kJpy;
+    const double minor = decimals ? txn.accountAmount * 100.0 : txn.accountAmount;
+    t.amount = listing::amountText(std::llround(minor), txn.debit, decimals);
+    t.status = listing::statusText(txn.cleared, txn.reconciled);
+    t.number = txn.checkNumber;
+    t.payee = txn.payee;
+    t.memo = txn.memo;
+    const uint32_t category = txn.categoryId;
+    const bool known = category >= kGroceries && category < kGroceries + std::size(kCategories);
+    t.category = category == 0 ? "Unfiled" : known ? kCategories[category - kGroceries] : "???";
+    // Under -t a second account in the list, other than the first and kept
+    // in the same currency, is named in brackets.
+    const Account* other = findAccount(txn.transferAccountId);
+    if (account != nullptr && other != nullptr && other != account &&
+        other->currencyId == account->currencyId) {
+      t.transfer = other->name;
+    }
+    out.push_back(t);
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_example_backup FOLDER\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_example_backup FOLDER [LISTING]\n");
     return 2;
+  }
+  if (argc == 3 && !listing::write(argv[2], expectedAccounts(), expectedTransactions())) {
+    std::fprintf(stderr, "make_example_backup: cannot write %s\n", argv[2]);
+    return 1;
   }
   const std::string folder = std::string(argv[1]) + "/";
   if (!fixture::writeFile(folder + "QMXListDB.pdb", listDatabase()) ||

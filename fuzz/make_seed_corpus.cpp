@@ -216,6 +216,9 @@ int main(int argc, char** argv) {
     transactionSeeds.push_back({"example_backup", exampleTransactions});
     pipeline.push_back(
         {"example_backup", packPipelineInput(0, 0, 0, 0xFFFF, exampleList, exampleTransactions)});
+    pipeline.push_back({"example_transfers_iso_header",
+                        packPipelineInput(0, kTransfers | kIsoDatesAndHeader, 0, 0xFFFF,
+                                          exampleList, exampleTransactions)});
   }
   const bool written = writeSeeds(corpus + "/list_database", lists) &&
                        writeSeeds(corpus + "/transaction_database", transactionSeeds) &&

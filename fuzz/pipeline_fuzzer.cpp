@@ -1,7 +1,7 @@
 // The whole way from file bytes to output: both databases carved from one
 // input, run options picked by its head, the export written into memory as
 // CSV and QIF. Besides the sanitizers it checks that the QIF output never
-// changes the CSV lines.
+// changes the CSV lines, and that -t never changes the CSV.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -50,6 +50,8 @@ RunOptions optionsFromHead(const uint8_t* head, const ListDatabase& listDatabase
   options.decimalSymbol = kDecimalSymbols[head[1] & 3];
   options.dateSeparator = kDateSeparators[(head[1] >> 2) & 3];
   options.timeSeparator = kTimeSeparators[(head[1] >> 4) & 3];
+  options.qifTransfers = (head[1] & kTransfers) != 0;
+  options.isoDates = options.csvHeader = (head[1] & kIsoDatesAndHeader) != 0;
   if (bits & kUseDateRange) {
     options.fromDay = bigEndian16(head + 4);
     const uint16_t toDay = bigEndian16(head + 6);
@@ -87,6 +89,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::ostringstream csvAlone;
     writeExport(listDatabase, transactionDatabase, options, &csvAlone, nullptr);
     expect(csvAlone.str() == csv.str());
+    if (options.qifTransfers) {
+      RunOptions withoutTransfers = options;
+      withoutTransfers.qifTransfers = false;
+      std::ostringstream csvWithout;
+      writeExport(listDatabase, transactionDatabase, withoutTransfers, &csvWithout, nullptr);
+      expect(csvWithout.str() == csv.str());
+    }
   }
   return 0;
 }

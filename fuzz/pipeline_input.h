@@ -11,7 +11,8 @@
 
 // Head bytes:
 //   0     option bits (see below)
-//   1     symbol choices: bits 0-1 decimal, 2-3 date, 4-5 time separator
+//   1     symbol choices: bits 0-1 decimal, 2-3 date, 4-5 time separator;
+//         bit 6 transfers (-t), bit 7 ISO dates and the CSV header line
 //   2, 3  length of the list database image, big-endian
 //   4, 5  first day of the range, big-endian (only with kUseDateRange)
 //   6, 7  last day of the range, big-endian; 0xFFFF leaves it open
@@ -25,6 +26,12 @@ enum PipelineOption : uint8_t {
   kAccountChoiceShift = 4,  // two bits: All, all, the first account, aLL
   kUseDateRange = 1 << 6,
   kNoCsvStream = 1 << 7,
+};
+
+// Bits of head byte 1 above the symbol choices.
+enum PipelineSymbolOption : uint8_t {
+  kTransfers = 1 << 6,
+  kIsoDatesAndHeader = 1 << 7,
 };
 
 inline std::vector<uint8_t> packPipelineInput(uint8_t options, uint8_t symbols, uint16_t fromDay,

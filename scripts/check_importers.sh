@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Feeds qmxexport's outputs to independent importers and checks that they read
-# every transaction exactly: hledger loads the CSV through
-# examples/qmxexport.csv.rules, Perl's Finance::QIF parses the QIF. Runs on
-# the example backup and on the tricky fixture of make_importer_fixture, in
-# the default notation and in day-first dates with a decimal comma.
+# every transaction exactly, as the expected listings of the backup
+# generators say: hledger loads the CSV through examples/qmxexport.csv.rules,
+# Perl's Finance::QIF parses the QIF. Runs on the example backup and on the
+# tricky fixture of make_importer_fixture, in the default notation and in
+# day-first dates with a decimal comma, and with -d iso, -header and -t.
+# (scripts/check_gnucash.sh does the same with GnuCash's own QIF importer.)
 # Usage: check_importers.sh BUILD_DIR (a configured and built tree).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,21 +27,36 @@ load_with_hledger() {  # CSV RULES
 
 # check NAME NOTATION QMXEXPORT-ARGS... -- CHECK-ARGS...: exports into
 # $work/NAME.csv and $work/NAME.qif and compares what the importers read.
-# NOTATION is "default" (MM/DD/YYYY, decimal point) or "european" (-d day
-# -s . -D ,: DD.MM.YYYY, decimal comma, with the rules file changed to match).
-# Without -u the CSV is not UTF-8, so only the QIF is read.
+# NOTATION is "default" (MM/DD/YYYY, decimal point), "european" (-d day -s .
+# -D ,: DD.MM.YYYY, decimal comma) or "iso" (-d iso: YYYY-MM-DD), with the
+# rules file changed as its notes say; so it is for -header (skip 1) and -t
+# (the QIF names transfers in brackets). Without -u the CSV is not UTF-8, so
+# only the QIF is read.
 check() {
-  local name=$1 notation=$2 csv=$work/$1.csv qif=$work/$1.qif rules_for=$rules
+  local name=$1 notation=$2 csv=$work/$1.csv qif=$work/$1.qif rules_for=$work/$1.rules
   shift 2
   local export_args=() check_args=()
   while [ "$1" != "--" ]; do export_args+=("$1"); shift; done
   shift
   check_args=("$@")
-  if [ "$notation" = european ]; then
-    export_args+=(-d day -s . -D ,)
-    check_args+=(--day-first --decimal-mark ,)
-    rules_for=$work/$name.rules
-    sed 's|^date-format .*|date-format %d.%m.%Y\ndecimal-mark ,|' "$rules" >"$rules_for"
+  cp "$rules" "$rules_for"
+  case $notation in
+    european)
+      export_args+=(-d day -s . -D ,)
+      check_args+=(--day-first --decimal-mark ,)
+      sed -i 's|^date-format .*|date-format %d.%m.%Y\ndecimal-mark ,|' "$rules_for"
+      ;;
+    iso)
+      export_args+=(-d iso)
+      check_args+=(--iso-dates)
+      sed -i '/^date-format /d' "$rules_for"
+      ;;
+  esac
+  if printf '%s\n' "${export_args[@]}" | grep -qx -- '-header'; then
+    printf 'skip 1\n' >>"$rules_for"
+  fi
+  if printf '%s\n' "${export_args[@]}" | grep -qx -- '-t'; then
+    check_args+=(--transfers)
   fi
   echo "== $name: qmxexport ${export_args[*]}"
   if ! "$qmxexport" "${export_args[@]}" -o "$csv" -q "$qif"; then
@@ -61,6 +78,10 @@ check() {
   perl tests/check_imports.pl "${sources[@]}" "${check_args[@]}" || failed=1
 }
 
+example=$work/example
+mkdir -p "$example"
+"$build/examples/make_example_backup" "$example" "$example/expected.tsv"
+example_expected=(--expected "$example/expected.tsv")
 fixture=$work/fixture
 mkdir -p "$fixture"
 "$build/tests/make_importer_fixture" "$fixture"
@@ -70,8 +91,8 @@ main_name=$(perl -e 'print pack "H*", $ARGV[0]' "$main_account")
 main_name_utf8=$(perl -MEncode -e 'print encode("UTF-8", decode("cp1252", pack "H*", $ARGV[0]))' \
   "$main_account")
 
-check example default -u -l examples --
-check example-european european -u -l examples --
+check example default -u -l examples -- "${example_expected[@]}"
+check example-european european -u -l examples -- "${example_expected[@]}"
 check fixture default -u -l "$fixture" -- "${expected[@]}"
 check fixture-bytes default -l "$fixture" -- "${expected[@]}"
 check fixture-european european -u -l "$fixture" -- "${expected[@]}"
@@ -79,6 +100,12 @@ check fixture-one-account default -u -l "$fixture" -a "$main_name_utf8" -- "${ex
   --account "$main_account"
 check fixture-one-account-bytes default -l "$fixture" -a "$main_name" -- "${expected[@]}" \
   --account "$main_account"
+check example-iso-header iso -u -header -l examples -- "${example_expected[@]}"
+check fixture-iso-header iso -u -header -l "$fixture" -- "${expected[@]}"
+check fixture-transfers default -u -t -l "$fixture" -- "${expected[@]}"
+check fixture-transfers-bytes european -t -l "$fixture" -- "${expected[@]}"
+check fixture-one-account-transfers iso -u -t -l "$fixture" -a "$main_name_utf8" -- \
+  "${expected[@]}" --account "$main_account"
 
 if [ "$failed" -ne 0 ]; then
   echo "check_importers: FAILED" >&2

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The checks of the installation, the manual page and the real importers:
-# builds the program (with the importer fixture) and runs check_manual.sh and
-# check_importers.sh on it. A failure of either fails the run.
+# builds the program (with the example and importer fixture generators) and
+# runs check_manual.sh, check_importers.sh and check_gnucash.sh on it. A
+# failure of any fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh cmake g++ make libgtest-dev groff-base man-db perl hledger \
-  libfinance-qif-perl
+  libfinance-qif-perl gnucash guile-3.0
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DQMX_WERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qmxexport make_importer_fixture >/dev/null
+cmake --build "$build" -j"$(nproc)" --target qmxexport make_example_backup \
+  make_importer_fixture >/dev/null
 bash scripts/check_manual.sh "$build"
 bash scripts/check_importers.sh "$build"
+bash scripts/check_gnucash.sh "$build"

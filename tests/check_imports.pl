@@ -1,19 +1,26 @@
 #!/usr/bin/perl
 # Checks what independent importers read from qmxexport's outputs: the QIF
-# file as Finance::QIF parses it, and the CSV as hledger loads it through the
-# shipped rules file (its `print -O json` and `balance -O csv` reports). Each
-# source becomes a list of transactions (account, date, signed amount,
-# status, number, payee, memo, category); every source must agree with the
-# expected listing of make_importer_fixture, or, without one, with the QIF.
+# file as Finance::QIF parses it and as GnuCash's own QIF importer books it
+# (the listing of tests/gnucash_import.scm), and the CSV as hledger loads it
+# through the shipped rules file (its `print -O json` and `balance -O csv`
+# reports). Each source becomes a list of transactions (account, date,
+# signed amount, status, number, payee, memo, category; for GnuCash whole
+# transactions with their splits); every source must agree with the
+# expected listing (tests/importer_listing.h), or, without one, with the QIF.
 #
-#   check_imports.pl [--expected expected.tsv] [--account HEXNAME]
+#   check_imports.pl [--expected expected.tsv] [--account HEXNAME] [--transfers]
 #                    [--qif FILE --qif-encoding utf8|cp1252]
 #                    [--hledger-json FILE] [--hledger-balance FILE]
-#                    [--day-first] [--decimal-mark ,]
+#                    [--gnucash FILE] [--from YYYY-MM-DD] [--to YYYY-MM-DD]
+#                    [--day-first | --iso-dates] [--decimal-mark ,]
 #
 # --account: the export was made with -a for this account (hex of its bytes
 # in the handheld's character set): the QIF holds no account blocks, and
 # only that account's expected transactions count.
+# --from, --to: the export was limited to these days (-from, -to).
+# --transfers: the export was made with -t: in the QIF a transaction with a
+# TRANSFER in the listing names that account in brackets instead of its
+# category, and GnuCash books the two halves of a pair as one transaction.
 #
 # Texts are compared as characters. Line breaks are compared loosely: QIF
 # turns CR and LF into spaces, hledger turns a CR into a line break or drops
@@ -27,8 +34,9 @@ use JSON::PP;
 use Finance::QIF;
 
 my %opt = ('qif-encoding' => 'utf8', 'decimal-mark' => '.');
-GetOptions(\%opt, 'expected=s', 'account=s', 'qif=s', 'qif-encoding=s', 'hledger-json=s',
-           'hledger-balance=s', 'day-first', 'decimal-mark=s')
+GetOptions(\%opt, 'expected=s', 'account=s', 'transfers', 'qif=s', 'qif-encoding=s',
+           'hledger-json=s', 'hledger-balance=s', 'gnucash=s', 'from=s', 'to=s', 'day-first',
+           'iso-dates', 'decimal-mark=s')
   or die "check_imports: bad arguments\n";
 
 my $unfiledAccount = 'Unfiled Account';
@@ -77,7 +85,7 @@ sub canonical {
 sub isoDate {
   my ($s) = @_;
   my @n = $s =~ /^(\d+)\D(\d+)\D(\d+)$/ or return "unreadable date '$s'";
-  my ($m, $d, $y) = $opt{'day-first'} ? @n[1, 0, 2] : @n;
+  my ($m, $d, $y) = $opt{'iso-dates'} ? @n[1, 2, 0] : $opt{'day-first'} ? @n[1, 0, 2] : @n;
   return sprintf '%04d-%02d-%02d', $y, $m, $d;
 }
 
@@ -87,6 +95,8 @@ sub record {
     qw(account date amount status number payee memo category);
 }
 
+# The listing's transactions as hashes, in the order of the listing (the
+# order of the exports).
 sub readExpected {
   my ($path) = @_;
   open my $in, '<:raw', $path or die "check_imports: cannot read $path\n";
@@ -96,14 +106,54 @@ sub readExpected {
     chomp $line;
     my @f = split /\t/, $line, -1;
     if ($f[0] eq 'account') { push @accounts, fromHex($f[1]); next }
-    my ($csvAccount, $qifAccount, $date, $amt, $status, $num, $payee, $memo, $cat) = @f[1 .. 9];
+    my ($csvAccount, $qifAccount, $date, $amt, $status, $num, $payee, $memo, $cat, $transfer) =
+      @f[1 .. 10];
     next if defined $only && fromHex($csvAccount) ne $only;
-    push @txns, record(account => fromHex($qifAccount), date => $date, amount => amount($amt, '.'),
-                       status => $status, number => text(fromHex($num)),
-                       payee => text(fromHex($payee)), memo => text(fromHex($memo)),
-                       category => text(fromHex($cat)));
+    next if defined $opt{from} && $date lt $opt{from};
+    next if defined $opt{to} && $date gt $opt{to};
+    push @txns, { account => fromHex($qifAccount), date => $date, amount => amount($amt, '.'),
+                  status => $status, number => text(fromHex($num)),
+                  payee => text(fromHex($payee)), memo => text(fromHex($memo)),
+                  category => text(fromHex($cat)), transfer => fromHex($transfer // '') };
   }
   return (\@accounts, \@txns);
+}
+
+# A name as the QIF's L lines write it, so that readers take it whole: '/'
+# becomes '\', '|' '!', '[' '{' and ']' '}'.
+sub qifSafe {
+  my ($name) = @_;
+  (my $safe = $name) =~ tr{/|[]}{\\!{}};
+  return $safe;
+}
+
+# An account name as the QIF writes it: QIF-safe under -t, so that the
+# brackets of an L line name it exactly.
+sub qifAccount {
+  my ($name) = @_;
+  return $opt{transfers} ? qifSafe($name) : $name;
+}
+
+# The listing's transactions as the QIF writes them: the account named as
+# above, and the L line's text: the second account in brackets under -t,
+# else the category, QIF-safe.
+sub qifDetails {
+  my ($details) = @_;
+  return [ map {
+    { %$_, account => qifAccount($_->{account}), category => qifSafe($_->{category}),
+      transfer => ($opt{transfers} ? qifAccount($_->{transfer}) : '') }
+  } @$details ];
+}
+
+sub qifRecords {
+  my ($details) = @_;
+  return [ map { record(%$_, category => $_->{transfer} ne '' ? "[$_->{transfer}]" : $_->{category}) }
+           @$details ];
+}
+
+sub csvRecords {
+  my ($details) = @_;
+  return [ map { record(%$_) } @$details ];
 }
 
 sub readQif {
@@ -216,8 +266,142 @@ sub sums {
   return { map { $_ => canonical(($cents{$_} < 0 ? -1 : 1), abs($cents{$_}), 2) } keys %cents };
 }
 
-my ($wantAccounts, $want);
-($wantAccounts, $want) = readExpected($opt{expected}) if $opt{expected};
+# A fraction num/denom from GnuCash, whose denominator divides a power of
+# ten, as its canonical decimal text.
+sub fraction {
+  my ($s) = @_;
+  my ($num, $denom) = $s =~ m{^(-?\d+)/(\d+)$} or return "unreadable amount '$s'";
+  for my $places (0 .. 12) {
+    my $scale = 10**$places;
+    next if $scale % $denom;
+    return canonical(($num < 0 ? -1 : 1), abs($num) * ($scale / $denom), $places);
+  }
+  return "amount '$s' is not a decimal";
+}
+
+# One GnuCash transaction as text: date, number, description, notes, then
+# its splits (account, amount, reconcile mark, memo) in sorted order.
+sub gnucashTransaction {
+  my ($date, $number, $description, $notes, @splits) = @_;
+  return join "\x{1F}", $date, $number, $description, $notes,
+    sort map { join '=', @$_ } @splits;
+}
+
+my %gnucashMark = ('' => 'n', cleared => 'c', reconciled => 'y');
+
+# The transactions and account balances GnuCash must book from the QIF of
+# the expected listing. Each entry is booked against the account its L line
+# names. The payee becomes the description and the memo the notes; with no
+# payee the memo is the description. Under -t GnuCash books the two halves
+# of a pair as one transaction: going back from the last entry, each entry
+# that names an account in brackets takes the nearest earlier one of that
+# account that names it back on the same day with the opposite amount; the
+# later entry is kept, with the number of the earlier when it has none, and
+# its second split takes the earlier one's reconcile mark.
+sub gnucashExpected {
+  my ($details) = @_;
+  my (%partner, %dropped);
+  if ($opt{transfers}) {
+    for (my $i = $#$details; $i >= 0; --$i) {
+      my $t = $details->[$i];
+      next if $dropped{$i} || $t->{transfer} eq '';
+      for (my $j = $i - 1; $j >= 0; --$j) {
+        my $o = $details->[$j];
+        next if $dropped{$j} || $partner{$j};
+        next unless $o->{account} eq $t->{transfer} && $o->{transfer} eq $t->{account};
+        next unless $o->{date} eq $t->{date} && $o->{amount} eq negate($t->{amount});
+        ($partner{$i}, $dropped{$j}) = ($o, 1);
+        last;
+      }
+    }
+  }
+  my (@txns, %balance);
+  for my $i (0 .. $#$details) {
+    next if $dropped{$i};
+    my $t = $details->[$i];
+    my $o = $partner{$i};
+    my @splits = ([ $t->{account}, $t->{amount}, $gnucashMark{ $t->{status} }, '' ]);
+    if ($o) {
+      push @splits, [ $o->{account}, $o->{amount}, $gnucashMark{ $o->{status} }, '' ];
+    } else {
+      my $far = $opt{transfers} && $t->{transfer} ne '' ? $t->{transfer} : $t->{category};
+      push @splits, [ $far, negate($t->{amount}), 'n', '' ];
+    }
+    my $number = $t->{number} ne '' || !$o ? $t->{number} : $o->{number};
+    my ($description, $notes) = $t->{payee} ne '' ? ($t->{payee}, $t->{memo}) : ($t->{memo}, '');
+    push @txns, gnucashTransaction($t->{date}, $number, $description, $notes, @splits);
+    addAmount(\%balance, $_->[0], $_->[1]) for @splits;
+  }
+  return (\@txns, { map { $_ => total($balance{$_}) } keys %balance });
+}
+
+sub negate {
+  my ($a) = @_;
+  return $a eq '0' ? $a : $a =~ /^-/ ? substr($a, 1) : "-$a";
+}
+
+# Exact sums of canonical amounts, kept as integers of 1/10^6.
+sub addAmount {
+  my ($sums, $key, $amt) = @_;
+  my ($sign, $int, $frac) = $amt =~ /^(-?)(\d+)(?:\.(\d+))?$/;
+  my $micro = $int * 1_000_000 + substr(($frac // '') . '000000', 0, 6);
+  $sums->{$key} += $sign ? -$micro : $micro;
+}
+
+sub total {
+  my ($micro) = @_;
+  return canonical(($micro < 0 ? -1 : 1), abs($micro), 6);
+}
+
+# The listing of tests/gnucash_import.scm: the booked transactions, every
+# account's balance, and what the importer asked and warned.
+sub readGnucash {
+  my ($path) = @_;
+  open my $in, '<:raw', $path or die "check_imports: cannot read $path\n";
+  my (%splits, %header, %balance, $result);
+  my $chars = sub { text(decode('UTF-8', pack('H*', $_[0] // ''), Encode::FB_CROAK)) };
+  while (my $line = <$in>) {
+    chomp $line;
+    my ($kind, @f) = split /\t/, $line, -1;
+    if ($kind eq 'split') {
+      my ($n, $account, $type, $date, $amt, $mark, $number, $description, $notes, $memo) = @f;
+      push @{ $splits{$n} }, [ $chars->($account), fraction($amt), $mark, $chars->($memo) ];
+      $header{$n} = [ $date, $chars->($number), $chars->($description), $chars->($notes) ];
+    } elsif ($kind eq 'balance') {
+      $balance{ $chars->($f[0]) } = fraction($f[2]);
+    } elsif ($kind eq 'question') {
+      printf "check_imports: GnuCash asked for the %s (%s)\n", $f[0] =~ s/-/ /gr, $chars->($f[1]);
+    } elsif ($kind eq 'warning') {
+      fail("GnuCash: ", $chars->($f[0]));
+    } elsif ($kind eq 'result') {
+      $result = $f[0];
+    }
+  }
+  fail("GnuCash: the import did not finish") unless ($result // '') eq 'ok';
+  my @txns = map { gnucashTransaction(@{ $header{$_} }, @{ $splits{$_} }) } sort { $a <=> $b } keys %splits;
+  return (\@txns, \%balance);
+}
+
+sub compareBalances {
+  my ($what, $expected, $got) = @_;
+  for my $account (sort keys %$expected) {
+    next if $expected->{$account} eq '0' && !exists $got->{$account};
+    my $shown = $got->{$account} // 'nothing';
+    fail("$what balance of $account is $shown, expected $expected->{$account}")
+      if $shown ne $expected->{$account};
+  }
+  for my $account (sort keys %$got) {
+    fail("$what balance for unexpected account $account")
+      unless exists $expected->{$account} || $got->{$account} eq '0';
+  }
+}
+
+my ($wantAccounts, $wantDetails, $want, $wantCsv);
+if ($opt{expected}) {
+  ($wantAccounts, $wantDetails) = readExpected($opt{expected});
+  $wantAccounts = [ map { qifAccount($_) } @$wantAccounts ];
+  ($want, $wantCsv) = (qifRecords(qifDetails($wantDetails)), csvRecords($wantDetails));
+}
 
 if ($opt{qif}) {
   my ($accounts, $txns) = readQif($opt{qif});
@@ -227,29 +411,28 @@ if ($opt{qif}) {
       fail("QIF: account list is (@$accounts), expected (@$wantAccounts)");
     }
   } else {
-    ($want = $txns, $wantAccounts = $accounts);
+    ($want, $wantCsv, $wantAccounts) = ($txns, $txns, $accounts);
   }
   printf "check_imports: QIF %s: %d accounts, %d transactions\n", $opt{qif}, scalar(@$accounts),
     scalar(@$txns);
 }
+if ($opt{gnucash}) {
+  die "check_imports: --gnucash needs --expected\n" unless $wantDetails;
+  my ($txns, $balances) = readGnucash($opt{gnucash});
+  my ($wantTxns, $wantBalances) = gnucashExpected(qifDetails($wantDetails));
+  compareLists('GnuCash', $wantTxns, $txns);
+  compareBalances('GnuCash', $wantBalances, $balances);
+  printf "check_imports: GnuCash %s: %d transactions, %d accounts\n", $opt{gnucash},
+    scalar(@$txns), scalar(keys %$balances);
+}
 die "check_imports: nothing to compare with\n" unless $want;
 if ($opt{'hledger-json'}) {
   my $txns = readHledgerJson($opt{'hledger-json'});
-  compareLists('hledger', $want, $txns);
+  compareLists('hledger', $wantCsv, $txns);
   printf "check_imports: hledger %s: %d transactions\n", $opt{'hledger-json'}, scalar(@$txns);
 }
 if ($opt{'hledger-balance'}) {
-  my $got = readHledgerBalance($opt{'hledger-balance'});
-  my $expected = sums($want);
-  for my $account (sort keys %$expected) {
-    next if $expected->{$account} eq '0' && !exists $got->{$account};
-    my $shown = $got->{$account} // 'nothing';
-    fail("hledger balance of $account is $shown, expected $expected->{$account}")
-      if $shown ne $expected->{$account};
-  }
-  for my $account (sort keys %$got) {
-    fail("hledger balance for unexpected account $account") unless exists $expected->{$account};
-  }
+  compareBalances('hledger', sums($wantCsv), readHledgerBalance($opt{'hledger-balance'}));
 }
 binmode STDERR, ':encoding(UTF-8)';
 if (@failures) {

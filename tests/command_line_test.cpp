@@ -49,10 +49,14 @@ TEST(UsageText, IsExactlyTheDocumentedText) {
       "Example:\n"
       "qmx.exe -from 28/02/2001 -to 13/04/2001 -d day -D . -c -a \"US Checking\" "
       "-l \"C:\\Program Files\\Palm\\UserId\\Backup\\\"\n";
-  // The line for -u follows the documented text, which stays as it is.
-  EXPECT_EQ(
-      buildUsageText("qmx.exe"),
-      expected + "Use -u to write texts as UTF-8 (default is the handheld's own characters)\n");
+  // One line each for -u, -t, -d iso and -header follows the documented
+  // text, which stays as it is.
+  EXPECT_EQ(buildUsageText("qmx.exe"),
+            expected +
+                "Use -u to write texts as UTF-8 (default is the handheld's own characters)\n"
+                "Use -t to write transfers in the QIF file as transfers between two accounts\n"
+                "Use -d iso for YYYY-MM-DD dates (also for -from and -to)\n"
+                "Use -header to begin the CSV with a line of column names\n");
 }
 
 TEST(HelpRequest, OnlyASingleQuestionArgument) {
@@ -168,6 +172,40 @@ TEST(ParseSwitches, NamesAndKeywordsAreWholeAndCaseSensitive) {
   EXPECT_TRUE(c.options.utf8Output);
   EXPECT_TRUE(c.options.clearedOnly);
   EXPECT_FALSE(parse({"-U"}).options.utf8Output);
+}
+
+TEST(ParseSwitches, TransfersIsoDatesAndHeader) {
+  CommandLine c = parse({});
+  EXPECT_FALSE(c.options.qifTransfers);
+  EXPECT_FALSE(c.options.isoDates);
+  EXPECT_FALSE(c.options.csvHeader);
+
+  // -t and -header take no value.
+  c = parse({"-t", "-c", "-header", "-r"});
+  EXPECT_TRUE(c.options.qifTransfers);
+  EXPECT_TRUE(c.options.csvHeader);
+  EXPECT_TRUE(c.options.clearedOnly);
+  EXPECT_TRUE(c.options.reconciledOnly);
+  c = parse({"-T", "-Header", "-h", "eader"});
+  EXPECT_FALSE(c.options.qifTransfers);
+  EXPECT_FALSE(c.options.csvHeader);
+
+  // -d iso keeps the order of day and month; the later -d wins either way;
+  // other spellings change nothing.
+  c = parse({"-d", "day", "-d", "iso"});
+  EXPECT_TRUE(c.options.isoDates);
+  EXPECT_FALSE(c.options.monthFirst);
+  c = parse({"-d", "iso", "-d", "day"});
+  EXPECT_FALSE(c.options.isoDates);
+  EXPECT_FALSE(c.options.monthFirst);
+  c = parse({"-d", "iso", "-d", "month"});
+  EXPECT_FALSE(c.options.isoDates);
+  EXPECT_TRUE(c.options.monthFirst);
+  for (const char* value : {"ISO", "Iso", "iso8601", ""}) {
+    c = parse({"-d", "iso", "-d", value});
+    EXPECT_TRUE(c.options.isoDates) << value;
+    EXPECT_FALSE(parse({"-d", value}).options.isoDates) << value;
+  }
 }
 
 TEST(ParseSwitches, RepeatedSwitchesTakeEffectAgain) {

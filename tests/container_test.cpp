@@ -1,8 +1,10 @@
 #include "pdb/container.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
 #include "pdb_builder.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -19,7 +22,8 @@ using fixture::Bytes;
 TEST(ByteReaderTest, NumbersAreBigEndian) {
   const Bytes bytes = {0x12, 0x34, 0x89, 0xAB, 0xCD, 0xEF, 0xFF, 0xFE, 0x80,
                        0x40, 0x59, 0,    0,    0,    0,    0,    0};
-  ByteReader in(bytes);
+  ByteSource inBytes(bytes);
+  ByteReader in(inBytes);
   uint16_t u16 = 0;
   uint32_t u32 = 0;
   int16_t i16 = 0;
@@ -41,7 +45,8 @@ TEST(ByteReaderTest, NumbersAreBigEndian) {
 
 TEST(ByteReaderTest, ReadPastEndFailsAndStaysFailed) {
   const Bytes bytes = {1, 2, 3};
-  ByteReader in(bytes);
+  ByteSource inBytes(bytes);
+  ByteReader in(inBytes);
   uint32_t value = 0xDEADBEEF;
   EXPECT_FALSE(in.readU32(&value));
   EXPECT_EQ(value, 0xDEADBEEFu);  // nothing of the three existing bytes stored
@@ -55,18 +60,21 @@ TEST(ByteReaderTest, ReadPastEndFailsAndStaysFailed) {
 
 TEST(ByteReaderTest, SeekUpToTheEndOnly) {
   const Bytes bytes = {1, 2, 3};
-  ByteReader in(bytes);
+  ByteSource inBytes(bytes);
+  ByteReader in(inBytes);
   in.seek(3);
   EXPECT_FALSE(in.failed);
   uint8_t byte = 0;
   EXPECT_FALSE(in.readU8(&byte));
 
-  ByteReader far(bytes);
+  ByteSource farBytes(bytes);
+  ByteReader far(farBytes);
   far.seek(0xFFFFFFFFu);
   EXPECT_TRUE(far.failed);
   EXPECT_EQ(far.position, 0u);
 
-  ByteReader skipper(bytes);
+  ByteSource skipperBytes(bytes);
+  ByteReader skipper(skipperBytes);
   EXPECT_TRUE(skipper.skip(3));
   EXPECT_FALSE(skipper.skip(1));
 }
@@ -93,7 +101,8 @@ TEST(ByteReaderTest, TextsKeepTheirFieldTerminatedAndInStep) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes bytes(c.bytes.begin(), c.bytes.end());
-    ByteReader in(bytes);
+    ByteSource inBytes(bytes);
+    ByteReader in(inBytes);
     std::array<char, 6> first{}, second{};
     second.fill('!');  // the reader zero-fills the field itself
     bool ok = in.readText(&first) && in.readText(&second);
@@ -110,27 +119,90 @@ TEST(ByteReaderTest, FieldTextTakesAllBytesWithoutNul) {
   EXPECT_EQ(fieldText(std::array<char, 4>{'Q', 0, '0', '5'}), "Q");
 }
 
-TEST(ReadWholeFileTest, ReadsBytesAndFailsForMissingFileOrFolder) {
-  const std::string dir = ::testing::TempDir();
+// A file bigger than the window reads exactly as its image does, whichever
+// way the reads move; only regular files are opened.
+TEST(ByteSourceTest, FileReadsLikeItsImageAndOnlyRegularFilesOpen) {
+  const ScratchFolder folder;
   Bytes bytes;
-  for (int i = 0; i < 70000; ++i)
-    bytes.push_back(static_cast<uint8_t>(i * 7));
+  for (int i = 0; i < 200000; ++i)
+    bytes.push_back(static_cast<uint8_t>(i * 7 + i / 256));
   bytes[10] = 0x1A;  // no text-mode translation of any byte
   bytes[11] = '\r';
   bytes[12] = '\n';
-  const std::string path = dir + "/whole_file.bin";
+  const std::string path = folder / "file.bin";
   ASSERT_TRUE(fixture::writeFile(path, bytes));
-  Bytes read = {9};
-  EXPECT_TRUE(readWholeFile(path, &read));
-  EXPECT_EQ(read, bytes);
+  ByteSource file;
+  ASSERT_TRUE(file.open(path));
+  EXPECT_EQ(file.size(), bytes.size());
+  // Forward, backward, across the window's edges, and single bytes at the end.
+  const std::vector<std::pair<uint64_t, size_t>> reads = {
+      {0, 78},       {70000, 400}, {65530, 20}, {199990, 10}, {199999, 1},  {120000, 5},
+      {119990, 300}, {100, 65536}, {3, 131072}, {0, 200000},  {150000, 50}, {10, 3}};
+  for (const auto& [offset, count] : reads) {
+    const uint8_t* read = file.fetch(offset, count);
+    ASSERT_NE(read, nullptr) << offset << "+" << count;
+    EXPECT_TRUE(std::equal(read, read + count, bytes.begin() + static_cast<long>(offset)))
+        << offset << "+" << count;
+  }
+  EXPECT_EQ(file.fetch(199999, 2), nullptr);
+  EXPECT_EQ(file.fetch(200001, 0), nullptr);
+  size_t available = 0;
+  EXPECT_EQ(file.fetchSome(200000, &available), nullptr);
+  ASSERT_NE(file.fetchSome(199998, &available), nullptr);
+  EXPECT_GE(available, 1u);
 
   ASSERT_TRUE(fixture::writeFile(path, {}));
-  EXPECT_TRUE(readWholeFile(path, &read));
-  EXPECT_TRUE(read.empty());
+  ByteSource empty;
+  EXPECT_TRUE(empty.open(path));
+  EXPECT_EQ(empty.size(), 0u);
 
-  EXPECT_FALSE(readWholeFile(dir + "/no_such_file.pdb", &read));
-  EXPECT_FALSE(readWholeFile(dir, &read));
-  EXPECT_TRUE(read.empty());
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", folder / "zero");
+  std::filesystem::create_symlink("file.bin", folder / "link");
+  const struct {
+    const char* what;
+    std::string path;
+    bool opens;
+  } cases[] = {
+      {"a missing file", folder / "missing.pdb", false},
+      {"a folder", folder.path(), false},
+      {"a pipe (opening it would wait for a writer)", folder / "fifo", false},
+      {"a link to an endless device", folder / "zero", false},
+      {"a link to a regular file", folder / "link", true},
+  };
+  for (const auto& c : cases) {
+    ByteSource source;
+    EXPECT_EQ(source.open(c.path), c.opens) << c.what;
+  }
+}
+
+// Texts are found across the window's edge, also when their surplus runs on
+// for more than a window.
+TEST(ByteSourceTest, TextsSpanningTheWindowAreReadWhole) {
+  const ScratchFolder folder;
+  Bytes bytes(65530, 'x');
+  bytes.push_back(0);  // a text ending just before the edge ...
+  const std::string across = "across the edge";
+  bytes.insert(bytes.end(), across.begin(), across.end());
+  bytes.push_back(0);
+  bytes.insert(bytes.end(), 150000, 'y');  // ... and one longer than two windows
+  bytes.push_back(0);
+  bytes.push_back('z');
+  bytes.push_back(0);
+  const std::string path = folder / "texts.bin";
+  ASSERT_TRUE(fixture::writeFile(path, bytes));
+  ByteSource file;
+  ASSERT_TRUE(file.open(path));
+  ByteReader in(file);
+  std::array<char, 20> first{}, second{}, third{}, fourth{};
+  EXPECT_TRUE(in.readText(&first) && in.readText(&second) && in.readText(&third) &&
+              in.readText(&fourth));
+  EXPECT_EQ(fieldText(first), std::string(19, 'x'));
+  EXPECT_EQ(fieldText(second), across);
+  EXPECT_EQ(fieldText(third), std::string(19, 'y'));
+  EXPECT_EQ(fieldText(fourth), "z");
+  EXPECT_EQ(in.position, bytes.size());
+  EXPECT_FALSE(in.readText(&first));
 }
 
 // ---- The structure both databases share ----
@@ -145,7 +217,8 @@ struct Structure {
 
 Structure readFile(const Bytes& image, const char* expectedType = "Dat1") {
   Structure s;
-  s.identified = readStructure(image, expectedType, &s.header, s.block.data(), s.block.size(),
+  ByteSource file(image);
+  s.identified = readStructure(file, expectedType, &s.header, s.block.data(), s.block.size(),
                                &s.entries, &s.damage);
   return s;
 }
@@ -304,9 +377,10 @@ TEST(ContainerTest, CutOffGapOfAnEmptyDatabase) {
 
 TEST(ContainerTest, RecordReaderStartsFreshAtEachOffset) {
   const Bytes image = {10, 11, 12};
-  ByteReader beyond = recordReader(image, {4, 0});
+  ByteSource file(image);
+  ByteReader beyond = recordReader(file, {4, 0});
   EXPECT_TRUE(beyond.failed);
-  ByteReader inside = recordReader(image, {2, 0});
+  ByteReader inside = recordReader(file, {2, 0});
   uint8_t byte = 0;
   EXPECT_TRUE(inside.readU8(&byte));
   EXPECT_EQ(byte, 12);

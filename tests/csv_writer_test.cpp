@@ -34,6 +34,15 @@ TEST(CsvWriterTest, FieldsGoOutInColumnOrder) {
             "\"f12\",\"f13\",\"f14\",\"f15\",\"f16\",\"f17\"\n");
 }
 
+TEST(CsvWriterTest, HeaderNamesTheColumnsLikeARow) {
+  std::ostringstream out;
+  writeCsvHeader(out);
+  EXPECT_EQ(out.str(),
+            "\"Date\",\"Time\",\"Account\",\"Payee\",\"Debit/Credit\",\"Amount\",\"Currency\","
+            "\"Exchange rate\",\"Account amount\",\"Account currency\",\"Check number\","
+            "\"Category\",\"Transfer account\",\"Tax\",\"Cleared\",\"Reconciled\",\"Memo\"\n");
+}
+
 TEST(CsvWriterTest, QuotesAreDoubledEverythingElseUnchanged) {
   const struct {
     const char* payee;

@@ -149,4 +149,49 @@ TEST(FormatDateTest, TwoDigitYearsOfAnyLength) {
   }
 }
 
+TEST(IsoDateTest, ReadsYearMonthDayWithAnySeparators) {
+  const uint32_t jan15 = dayNumber(1, 15, 2003);
+  const struct {
+    const char* text;
+    uint32_t expected;
+  } cases[] = {
+      {"2003-01-15", jan15},
+      {"2003/01/15", jan15},
+      {"2003x01y15", jan15},
+      {"2003-1 -15", jan15},  // a piece ends at its first non-digit
+      {"2004-02-30", dayNumber(3, 1, 2004)},
+      {"1904-01-01", 1},
+      {"1903-12-31", 0},
+      {"2003-13-01", 0},
+      {"2003-00-10", 0},
+      {"01/15/2003", 0},  // month first is not ISO: year 1, month 15
+      {"2003-1-15", 0},   // nine bytes
+      {"2003-01-15 ", 0},
+      {"", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parseIsoDateText(c.text), c.expected) << '"' << c.text << '"';
+  }
+}
+
+TEST(IsoDateTest, WritesYearMonthDay) {
+  EXPECT_EQ(formatIsoDate(1, 15, 2003), "2003-01-15");
+  EXPECT_EQ(formatIsoDate(12, 31, 2099), "2099-12-31");
+  EXPECT_EQ(formatIsoDate(2, 29, 2000), "2000-02-29");
+  EXPECT_EQ(formatIsoDate(13, 0, 32767), "32767-13-00");  // printed as stored
+  // Every exported date reads back as the same day.
+  for (const uint32_t day : {1u, 366u, 36525u, 72000u}) {
+    int month = 1;
+    int32_t year = 1904;
+    while (dayNumber(1, 1, year + 1) <= day)
+      ++year;
+    while (month < 12 && dayNumber(static_cast<int8_t>(month + 1), 1, year) <= day)
+      ++month;
+    const int8_t dayOfMonth =
+        static_cast<int8_t>(day - dayNumber(static_cast<int8_t>(month), 1, year) + 1);
+    const std::string text = formatIsoDate(static_cast<int8_t>(month), dayOfMonth, year);
+    EXPECT_EQ(parseIsoDateText(text), day) << text;
+  }
+}
+
 }  // namespace

@@ -346,8 +346,10 @@ TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNoFile) {
   std::filesystem::create_directories(folder_ + "/taken.csv");
   ProgramResult r = run({"-o", "taken.csv", "-q", "fine.qif"});
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.err, "Unable to write output file: taken.csv\n");
-  EXPECT_NE(file("fine.qif").find("PRefund"), std::string::npos);
+  EXPECT_EQ(r.err,
+            "Unable to write output file: taken.csv\n"
+            "Not written either, so that both outputs stay as they were: fine.qif\n");
+  EXPECT_FALSE(fileExists(folder_ + "/fine.qif"));
 
   r = run({"-q", "no/such/folder/out"});
   EXPECT_EQ(r.exitStatus, 1);

@@ -246,6 +246,99 @@ TEST(WriteExportTest, NullStreamsGetNothing) {
   EXPECT_EQ(countOf(qif.str(), "D01/01/2003\n"), 1u);
 }
 
+TEST(WriteExportTest, HeaderLineOnlyBeforeTheCsvLines) {
+  RunOptions options;
+  options.csvHeader = true;
+  const TransactionDatabase one = withTransactions({onDay(1, 1, 1)});
+  const Output with = exportToMemory(sampleList(), one, options);
+  const Output without = exportToMemory(sampleList(), one);
+  EXPECT_EQ(with.csv.substr(0, 9), "\"Date\",\"T");
+  EXPECT_EQ(with.csv.substr(with.csv.find('\n') + 1), without.csv);
+  EXPECT_EQ(with.qif, without.qif);
+  // Also when nothing is exported; never into the QIF.
+  std::ostringstream qif;
+  writeExport(sampleList(), withTransactions({}), options, nullptr, &qif);
+  EXPECT_EQ(qif.str().find("Date"), std::string::npos);
+  EXPECT_EQ(countOf(exportToMemory(sampleList(), withTransactions({}), options).csv, "\n"), 1u);
+}
+
+// The L line of a transaction between two accounts under -t: the other
+// account in brackets only when both halves of the pair can name each other
+// and carry the same amount.
+TEST(WriteExportTest, TransfersNameTheOtherAccountWhenAnImporterCanPairThem) {
+  const ListDatabase list = memory::ListBuilder("Unfiled")
+                                .currency(10, "USD", true, true)
+                                .currency(11, "JPY", false)
+                                .account(1, "A", 10)
+                                .account(2, "B", 10)
+                                .account(3, "", 10)
+                                .account(4, "Yen", 11)
+                                .account(5, "Joint/Old [2]", 10)
+                                .account(6, "A", 10)
+                                .account(7, "Unfiled", 10)
+                                .category(20, "Gas/Fuel")
+                                .build();
+  const struct {
+    uint32_t account;
+    uint32_t transferAccount;
+    const char* categoryLine;
+  } cases[] = {
+      {1, 2, "L[B]"},
+      {2, 1, "L[A]"},
+      {5, 1, "L[A]"},
+      {1, 5, "L[Joint\\Old {2}]"},
+      {1, 7, "L[Unfiled Account]"},
+      {1, 0, "LGas\\Fuel"},   // no second account
+      {1, 99, "LGas\\Fuel"},  // not in the list
+      {0, 1, "LGas\\Fuel"},   // this half has no account: the other names none back
+      {99, 1, "LGas\\Fuel"},  // nor when this half's account is not in the list
+      {1, 4, "LGas\\Fuel"},   // yen: the halves' amounts differ
+      {1, 1, "LGas\\Fuel"},   // the account itself
+      {1, 6, "LGas\\Fuel"},   // another account of the same name
+      {1, 3, "LGas\\Fuel"},   // an empty name cannot be named
+  };
+  RunOptions transfers;
+  transfers.qifTransfers = true;
+  for (const auto& c : cases) {
+    TransactionRecord record = onDay(c.account, 1, 5);
+    record.transferAccountId = c.transferAccount;
+    record.categoryId = 20;
+    const Output with = exportToMemory(list, withTransactions({record}), transfers);
+    const Output without = exportToMemory(list, withTransactions({record}));
+    EXPECT_NE(with.qif.find(std::string("\n") + c.categoryLine + "\n^\n"), std::string::npos)
+        << c.account << " to " << c.transferAccount << ":\n"
+        << with.qif;
+    EXPECT_NE(without.qif.find("\nLGas\\Fuel\n^\n"), std::string::npos);
+    EXPECT_EQ(with.csv, without.csv);
+  }
+}
+
+TEST(WriteExportTest, UnderTransfersAccountNamesAreWrittenAsTheBracketsNameThem) {
+  const ListDatabase list = memory::ListBuilder("Unfiled")
+                                .currency(10, "USD", true, true)
+                                .account(1, "A", 10)
+                                .account(5, "Joint/Old", 10)
+                                .build();
+  TransactionRecord toJoint = onDay(1, 1, 5);
+  toJoint.transferAccountId = 5;
+  TransactionRecord fromA = onDay(5, 1, 5);
+  fromA.transferAccountId = 1;
+  RunOptions transfers;
+  transfers.qifTransfers = true;
+  const Output with = exportToMemory(list, withTransactions({toJoint, fromA}), transfers);
+  EXPECT_EQ(headerAccounts(with.qif), (std::vector<std::string>{"A", "Joint\\Old"}));
+  EXPECT_NE(with.qif.find("!Account\nNA\nTBank\n^\nNJoint\\Old\nTBank\n^\n"), std::string::npos);
+  EXPECT_NE(with.qif.find("\nL[Joint\\Old]\n"), std::string::npos);
+  // Without -t the account names stay as they are.
+  const Output without = exportToMemory(list, withTransactions({toJoint, fromA}));
+  EXPECT_EQ(headerAccounts(without.qif), (std::vector<std::string>{"A", "Joint/Old"}));
+
+  // A one-account file names the other account too.
+  transfers.accountName = "A";
+  EXPECT_EQ(exportToMemory(list, withTransactions({toJoint, fromA}), transfers).qif,
+            "!Type:Bank\nD01/01/2003\nT5.00\nP\nM\nL[Joint\\Old]\n^\n");
+}
+
 // A folder of its own for the files of each test.
 class ExportFilesTest : public testing::Test {
  protected:
@@ -329,6 +422,8 @@ TEST_F(ExportFilesTest, ExistingFileIsReplacedAndEmptyExportLeavesEmptyFiles) {
   EXPECT_EQ(contents(qifName).substr(0, 19), "!Option:AutoSwitch\n");
 }
 
+// All or nothing: when one output cannot be written, the other is not
+// written either, and neither name changes.
 TEST_F(ExportFilesTest, UnwritableNamesAreReportedAndLeaveNoFile) {
   fs::create_directory(path("folder.csv"));
   const struct {
@@ -344,8 +439,9 @@ TEST_F(ExportFilesTest, UnwritableNamesAreReportedAndLeaveNoFile) {
     std::ostringstream console;
     const ExportOutcome outcome = run(true, csvName, true, qifName, console);
     EXPECT_EQ(failed(outcome), std::vector<std::string>{"csv " + csvName}) << c.what;
+    EXPECT_EQ(outcome.unchangedOutputs, std::vector<std::string>{qifName}) << c.what;
     EXPECT_EQ(console.str(), "") << c.what << ": the lines are not redirected";
-    EXPECT_EQ(contents(path("fine.qif")).substr(0, 19), "!Option:AutoSwitch\n") << c.what;
+    EXPECT_FALSE(fs::exists(path("fine.qif"))) << c.what;
   }
   EXPECT_TRUE(fs::is_directory(path("folder.csv"))) << "the folder is left alone";
   EXPECT_FALSE(fs::exists(path("missing")));
@@ -355,7 +451,9 @@ TEST_F(ExportFilesTest, UnwritableNamesAreReportedAndLeaveNoFile) {
   std::ostringstream console;
   const ExportOutcome outcome = run(true, csvName, true, qifName, console);
   EXPECT_EQ(failed(outcome), std::vector<std::string>{"qif " + path("missing/out.qif")});
-  EXPECT_TRUE(fs::exists(path("fine.csv")));
+  EXPECT_FALSE(fs::exists(path("fine.csv")));
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 1)
+      << "only folder.csv: no temporary file is left";
 }
 
 // An output that can be opened but not written: a link to the device that is

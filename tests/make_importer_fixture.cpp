@@ -1,22 +1,18 @@
 // Writes a backup full of the texts and numbers that trip importers up
 // (quotes, commas, semicolons, line breaks, accented and Windows-1252-only
-// bytes, amounts with and without decimals, both cleared marks) into FOLDER,
-// together with FOLDER/expected.tsv: what a reader of the exports must find,
-// derived from the values written here and not from the converter.
+// bytes, QIF's own punctuation in category and account names, amounts with
+// and without decimals, both cleared marks, transfers between accounts in
+// one currency and in two) into FOLDER,
+// together with FOLDER/expected.tsv: what a reader of the exports must find
+// (tests/importer_listing.h), derived from the values written here and not
+// from the converter.
 //   make_importer_fixture FOLDER
-//
-// expected.tsv, one record a line, fields separated by tabs, every text as
-// the hex of its bytes in the handheld's character set:
-//   account  NAME                      the QIF account list, in order
-//   txn      CSV-ACCOUNT QIF-ACCOUNT YYYY-MM-DD AMOUNT STATUS NUMBER PAYEE MEMO CATEGORY
-// AMOUNT is signed (negative for a debit) in the account's currency with a
-// point, STATUS is empty, "cleared" or "reconciled".
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "importer_listing.h"
 #include "pdb_builder.h"
 
 namespace {
@@ -28,9 +24,13 @@ enum : uint32_t {
   kMain = 0x201,
   kReserve = 0x202,
   kCard = 0x203,
+  kJoint = 0x204,
+  kMissingAccount = 0x2FF,  // not in the list
   kFood = 0x301,
   kCafes = 0x302,
   kSalary = 0x303,
+  kGas = 0x304,
+  kDeposit = 0x305,
 };
 
 const char kNoAccountName[] = "Unfiled";
@@ -48,6 +48,7 @@ const Account kAccounts[] = {
      "\x80 Reserve \xAB"
      "D\xE9p\xF4t\xBB"},
     {kCard, kDollar, true, "Visa; 50% \x93Gold\x94"},
+    {kJoint, kEuro, true, "Savings/Joint [Anne|Ben]"},
 };
 
 struct Category {
@@ -56,9 +57,9 @@ struct Category {
 };
 
 const Category kCategories[] = {
-    {kFood, "Food, drink & \"fun\""},
-    {kCafes, "Caf\xE9s"},
-    {kSalary, "Salary \x96 net"},
+    {kFood, "Food, drink & \"fun\""},  {kCafes, "Caf\xE9s"},
+    {kSalary, "Salary \x96 net"},      {kGas, "Gas/Fuel"},
+    {kDeposit, "[Old] Rent|Deposit]"},
 };
 
 // One transaction with its amount in minor units of the account currency
@@ -71,6 +72,7 @@ struct Entry {
   bool debit, cleared, reconciled;
   std::string payee, checkNumber, memo;
   bool exported = true;  // false for a date that is never exported
+  uint32_t transferAccountId = 0;
 };
 
 const Entry kEntries[] = {
@@ -90,6 +92,19 @@ const Entry kEntries[] = {
     {2004, 3, 21, kCard, 0, 4210, false, false, false, "Refund, \"partial\"", "",
      "memo with a\ttab"},
     {2004, 3, 22, kMain, kCafes, 7, true, true, true, "\xC6\xD8\xC5 \xDF\xFF", "9", "last"},
+    {2004, 3, 23, kMain, kGas, 4575, true, true, false, "Fuel stop", "", "full tank"},
+    {2004, 3, 24, kCard, kDeposit, 50000, true, false, false, "Landlord", "", ""},
+    // A transfer stored as its two halves, both accounts in euros, each
+    // naming the other; then one between euros and dollars (its halves'
+    // amounts differ), and one to an account the list does not hold.
+    {2004, 3, 25, kMain, 0, 30000, true, true, true, "Transfer \"savings\"", "103", "monthly", true,
+     kJoint},
+    {2004, 3, 25, kJoint, 0, 30000, false, true, false, "Transfer \"savings\"", "103", "monthly",
+     true, kMain},
+    {2004, 3, 26, kMain, 0, 10000, true, false, false, "Card payment", "", "", true, kCard},
+    {2004, 3, 26, kCard, 0, 12000, false, false, false, "Card payment", "", "", true, kMain},
+    {2004, 3, 27, kCard, kFood, 999, true, false, false, "Old account", "", "", true,
+     kMissingAccount},
 };
 
 const Account* findAccount(uint32_t id) {
@@ -141,6 +156,7 @@ fixture::Bytes transactionDatabase() {
     txn.hour = 12;
     txn.minute = 30;
     txn.accountId = entry.accountId;
+    txn.transferAccountId = entry.transferAccountId;
     txn.categoryId = entry.categoryId;
     const Account* account = findAccount(entry.accountId);
     txn.currencyId = account != nullptr ? account->currencyId : kEuro;
@@ -156,49 +172,42 @@ fixture::Bytes transactionDatabase() {
   return file.build();
 }
 
-std::string hex(const std::string& text) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char c : text) {
-    out += kDigits[c >> 4];
-    out += kDigits[c & 0xF];
-  }
-  return out;
-}
-
-std::string amountText(const Entry& entry) {
-  const Account* account = findAccount(entry.accountId);
-  const bool decimals = account == nullptr || account->hasDecimals;
-  char text[64];
-  const long long units = static_cast<long long>(entry.minorUnits);
-  if (decimals) {
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", entry.debit ? "-" : "", units / 100,
-                  units % 100);
-  } else {
-    std::snprintf(text, sizeof text, "%s%lld", entry.debit ? "-" : "", units);
-  }
-  return text;
-}
-
-std::string expectedListing() {
-  std::string out;
+std::vector<std::string> expectedAccounts() {
+  std::vector<std::string> names;
   for (const Account& account : kAccounts)
-    out += "account\t" + hex(account.name) + "\n";
+    names.push_back(account.name);
+  names.push_back(std::string(kNoAccountName) + " Account");
+  return names;
+}
+
+std::vector<listing::Transaction> expectedTransactions() {
   const std::string unfiledAccount = std::string(kNoAccountName) + " Account";
-  out += "account\t" + hex(unfiledAccount) + "\n";
+  std::vector<listing::Transaction> out;
   for (const Entry& entry : kEntries) {
     if (!entry.exported)
       continue;
     const Account* account = findAccount(entry.accountId);
-    const std::string csvAccount = account != nullptr ? account->name : kNoAccountName;
-    const std::string qifAccount = account != nullptr ? account->name : unfiledAccount;
-    char date[16];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", entry.year, entry.month, entry.day);
-    const char* status = entry.reconciled ? "reconciled" : entry.cleared ? "cleared" : "";
-    out += "txn\t" + hex(csvAccount) + "\t" + hex(qifAccount) + "\t" + date + "\t" +
-           amountText(entry) + "\t" + status + "\t" + hex(entry.checkNumber) + "\t" +
-           hex(entry.payee) + "\t" + hex(entry.memo) + "\t" + hex(categoryName(entry.categoryId)) +
-           "\n";
+    listing::Transaction t;
+    t.csvAccount = account != nullptr ? account->name : kNoAccountName;
+    t.qifAccount = account != nullptr ? account->name : unfiledAccount;
+    t.year = entry.year;
+    t.month = entry.month;
+    t.day = entry.day;
+    const bool decimals = account == nullptr || account->hasDecimals;  // no account: home euro
+    t.amount = listing::amountText(entry.minorUnits, entry.debit, decimals);
+    t.status = listing::statusText(entry.cleared, entry.reconciled);
+    t.number = entry.checkNumber;
+    t.payee = entry.payee;
+    t.memo = entry.memo;
+    t.category = categoryName(entry.categoryId);
+    // Under -t a second account in the list, other than the first and kept
+    // in the same currency, is named in brackets.
+    const Account* other = findAccount(entry.transferAccountId);
+    if (account != nullptr && other != nullptr && other != account &&
+        other->currencyId == account->currencyId) {
+      t.transfer = other->name;
+    }
+    out.push_back(t);
   }
   return out;
 }
@@ -211,10 +220,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string folder = std::string(argv[1]) + "/";
-  std::ofstream expected(folder + "expected.tsv", std::ios::binary | std::ios::trunc);
-  expected << expectedListing();
-  expected.close();
-  if (!expected || !fixture::writeFile(folder + "QMXListDB.pdb", listDatabase()) ||
+  if (!listing::write(folder + "expected.tsv", expectedAccounts(), expectedTransactions()) ||
+      !fixture::writeFile(folder + "QMXListDB.pdb", listDatabase()) ||
       !fixture::writeFile(folder + "QMXTransDB.pdb", transactionDatabase())) {
     std::fprintf(stderr, "make_importer_fixture: cannot write into %s\n", argv[1]);
     return 1;

@@ -1,6 +1,9 @@
 #include "program_runner.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +37,15 @@ bool writeText(const std::string& path, const std::string& text) {
 ProgramResult runProgramIn(const std::string& workingFolder, const std::string& program,
                            const std::vector<std::string>& arguments,
                            const std::string& standardInput) {
+  RunSettings settings;
+  settings.standardInput = standardInput;
+  return runProgramWith(workingFolder, program, arguments, settings);
+}
+
+ProgramResult runProgramWith(const std::string& workingFolder, const std::string& program,
+                             const std::vector<std::string>& arguments,
+                             const RunSettings& settings) {
+  const std::string& standardInput = settings.standardInput;
   ProgramResult result;
   const ScratchFolder streams;
   const std::string& scratch = streams.path();
@@ -61,7 +73,23 @@ ProgramResult runProgramIn(const std::string& workingFolder, const std::string& 
     int in = open(inPath.c_str(), O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (in < 0 || out < 0 || err < 0 || chdir(workingFolder.c_str()) != 0)
+    if (in < 0 || out < 0 || err < 0)
+      _exit(127);
+    if (settings.fileSizeLimit >= 0) {
+      const rlimit limit = {static_cast<rlim_t>(settings.fileSizeLimit),
+                            static_cast<rlim_t>(settings.fileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        _exit(127);
+    }
+    if (settings.fileCreationMask >= 0)
+      umask(static_cast<mode_t>(settings.fileCreationMask));
+    if (settings.userId >= 0) {
+      if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(settings.userId)) != 0 ||
+          setuid(static_cast<uid_t>(settings.userId)) != 0) {
+        _exit(127);
+      }
+    }
+    if (chdir(workingFolder.c_str()) != 0)
       _exit(127);
     dup2(in, 0);
     dup2(out, 1);
@@ -70,8 +98,11 @@ ProgramResult runProgramIn(const std::string& workingFolder, const std::string& 
     _exit(127);
   }
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
+  if (child > 0 && waitpid(child, &status, 0) == child) {
+    if (WIFEXITED(status))
+      result.exitStatus = WEXITSTATUS(status);
+    if (WIFSIGNALED(status))
+      result.signal = WTERMSIG(status);
   }
   result.out = readFileBytes(outPath);
   result.err = readFileBytes(errPath);

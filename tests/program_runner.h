@@ -9,8 +9,17 @@
 
 struct ProgramResult {
   int exitStatus = -1;  // -1 when the program did not exit normally
+  int signal = 0;       // the signal that ended it, if one did
   std::string out;
   std::string err;
+};
+
+// How the program is started, besides its folder and arguments.
+struct RunSettings {
+  std::string standardInput;
+  long long fileSizeLimit = -1;  // in bytes; -1 for none
+  int userId = -1;               // run as this user (and group) ID; needs root
+  int fileCreationMask = -1;     // the umask; -1 keeps the test's own
 };
 
 // Runs `program` with `arguments` in `workingFolder`. When the environment
@@ -19,6 +28,9 @@ struct ProgramResult {
 ProgramResult runProgramIn(const std::string& workingFolder, const std::string& program,
                            const std::vector<std::string>& arguments,
                            const std::string& standardInput = "");
+ProgramResult runProgramWith(const std::string& workingFolder, const std::string& program,
+                             const std::vector<std::string>& arguments,
+                             const RunSettings& settings);
 
 std::string readFileBytes(const std::string& path);
 bool fileExists(const std::string& path);

@@ -119,4 +119,39 @@ TEST(QifWriterTest, TextsOtherwiseGoOutByteForByte) {
   EXPECT_NE(entryText(row).find("\nP \"Caf\xe9\", \t \n"), std::string::npos);
 }
 
+TEST(QifWriterTest, NamesInTheCategoryLineReachTheReaderWhole) {
+  const struct {
+    const char* name;
+    const char* safe;
+  } cases[] = {
+      {"Gas/Fuel", "Gas\\Fuel"},
+      {"Auto/Gas/Fuel", "Auto\\Gas\\Fuel"},
+      {"Rent|Deposit", "Rent!Deposit"},
+      {"[Old] Food", "{Old} Food"},
+      {"Food [old]", "Food {old}"},
+      {"a]b", "a}b"},
+      {"Auto:Fuel", "Auto:Fuel"},  // the subcategory separator stays
+      {"Caf\xe9, \"Le Bon\" & 50%", "Caf\xe9, \"Le Bon\" & 50%"},
+      {"Caf\xc3\xa9/Bar", "Caf\xc3\xa9\\Bar"},  // UTF-8 bytes are never ASCII
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qifSafeName(c.name), c.safe) << c.name;
+    TransactionRow row = entryRow();
+    row.category = c.name;
+    EXPECT_NE(entryText(row).find(std::string("\nL") + c.safe + "\n^\n"), std::string::npos)
+        << c.name;
+  }
+}
+
+TEST(QifWriterTest, TransferNamesTheOtherAccountInBrackets) {
+  TransactionRow row = entryRow();
+  std::ostringstream out;
+  writeQifEntry(out, row, "Savings");
+  EXPECT_EQ(out.str(), "D01/15/2003\nT12.50\nPShop\nMnote\nL[Savings]\n^\n");
+  out.str("");
+  writeQifEntry(out, row, "Joint/Old [2]");
+  EXPECT_NE(out.str().find("\nL[Joint\\Old {2}]\n"), std::string::npos);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdb_builder.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -308,6 +309,49 @@ TEST(TransactionDatabaseTest, ReadsFromDiskAndFailsForMissingFile) {
   EXPECT_FALSE(db.read(::testing::TempDir() + "/no_such_QMXTransDB.pdb"));
   EXPECT_TRUE(db.transactions.empty());
   EXPECT_FALSE(db.read(::testing::TempDir()));  // a folder
+}
+
+// The file is read through a window; whatever order the record list gives,
+// and however the file ends, it reads exactly as its image in memory does.
+TEST(TransactionDatabaseTest, FileReadsLikeItsImageInAnyRecordOrder) {
+  fixture::PdbFile file = fixture::transactionFile();
+  for (uint32_t i = 0; i < 3000; ++i) {
+    fixture::Txn txn = sampleTxn();
+    txn.day = 1 + static_cast<int>(i % 28);
+    txn.accountId = i;
+    txn.payee = std::string(i % 140, static_cast<char>('a' + i % 26));
+    txn.memo = std::string((i * 37) % 400, 'm');
+    file.addRecord(fixture::transactionRecord(txn), i);
+  }
+  // Listed backwards, then in strides, with a few entries twice.
+  std::vector<fixture::Entry> entries(file.entries.rbegin(), file.entries.rend());
+  for (size_t i = 0; i < file.entries.size(); i += 7)
+    entries.push_back(file.entries[(i * 389) % file.entries.size()]);
+  file.entries = entries;
+  const Bytes whole = file.build();
+  const ScratchFolder folder;
+  for (size_t length : {whole.size(), whole.size() - 1000, whole.size() / 2}) {
+    SCOPED_TRACE(length);
+    const Bytes image(whole.begin(), whole.begin() + static_cast<long>(length));
+    const std::string path = folder / "QMXTransDB.pdb";
+    ASSERT_TRUE(fixture::writeFile(path, image));
+    TransactionDatabase fromFile;
+    TransactionDatabase fromImage;
+    ASSERT_TRUE(fromFile.read(path));
+    ASSERT_TRUE(fromImage.readImage(image));
+    EXPECT_EQ(fromFile.damage.unreadableRecords, fromImage.damage.unreadableRecords);
+    ASSERT_EQ(fromFile.transactions.size(), fromImage.transactions.size());
+    for (size_t i = 0; i < fromFile.transactions.size(); ++i) {
+      const TransactionRecord& a = fromFile.transactions[i];
+      const TransactionRecord& b = fromImage.transactions[i];
+      ASSERT_EQ(a.accountId, b.accountId) << i;
+      ASSERT_EQ(a.day, b.day) << i;
+      ASSERT_EQ(a.amount, b.amount) << i;
+      ASSERT_EQ(a.payee, b.payee) << i;
+      ASSERT_EQ(a.checkNumber, b.checkNumber) << i;
+      ASSERT_EQ(a.memo, b.memo) << i;
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,7 @@
 // A backup file that is there but cannot be opened: the run names it with
 // the reason and ends with status 1 at once, instead of asking for another
-// folder and then saying that nothing was found. As root, a symbolic link to
-// itself stands for such a file; as an ordinary user (scripts/
-// test_windows_user.sh runs these tests so) a file without read permission.
+// folder and then saying that nothing was found: a symbolic link to itself,
+// and a file without read permission (as root, read by the user nobody).
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -58,12 +57,19 @@ TEST_F(UnreadableBackup, LoopedLinkIsNamedWithItsReason) {
   }
 }
 
+// As root the program runs as the user nobody, for whom the permissions hold.
 TEST_F(UnreadableBackup, FileWithoutReadPermissionIsNamedWithItsReason) {
-  if (geteuid() == 0)
-    GTEST_SKIP() << "root reads every file; scripts/test_windows_user.sh runs this as a user";
+  RunSettings settings;
+  if (geteuid() == 0) {
+    settings.userId = 65534;
+    for (const ScratchFolder* folder : {&backup_, &here_})
+      ASSERT_EQ(chmod(folder->path().c_str(), 0777), 0);
+    ASSERT_EQ(chmod((backup_ / "QMXTransDB.pdb").c_str(), 0644), 0);
+  }
   const std::string path = backup_ / "QMXListDB.pdb";
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
-  const ProgramResult result = run();
+  const ProgramResult result =
+      runProgramWith(here_.path(), QMX_BINARY, {"-l", backup_.path(), "-o", "out.csv"}, settings);
   chmod(path.c_str(), 0600);
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");

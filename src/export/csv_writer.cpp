@@ -18,14 +18,13 @@ void appendField(std::string& line, const std::string& text) {
   line += '"';
 }
 
-}  // namespace
-
-void writeCsvLine(std::ostream& stream, const TransactionRow& row) {
-  // The line is put together first and handed to the stream in one piece:
-  // one write and one flush per line, however many fields it has.
+// The line is put together first and handed to the stream in one piece: one
+// write and one flush per line, however many fields it has.
+template <typename Fields>
+void writeFields(std::ostream& stream, const Fields& fields) {
   std::string line;
   line.reserve(512);
-  for (const std::string* field : fieldsInOrder(row)) {
+  for (const std::string* field : fields) {
     if (!line.empty())
       line += ',';
     appendField(line, *field);
@@ -33,4 +32,32 @@ void writeCsvLine(std::ostream& stream, const TransactionRow& row) {
   line += '\n';
   stream.write(line.data(), static_cast<std::streamsize>(line.size()));
   stream.flush();
+}
+
+}  // namespace
+
+void writeCsvLine(std::ostream& stream, const TransactionRow& row) {
+  writeFields(stream, fieldsInOrder(row));
+}
+
+void writeCsvHeader(std::ostream& stream) {
+  TransactionRow names;
+  names.date = "Date";
+  names.time = "Time";
+  names.account = "Account";
+  names.payee = "Payee";
+  names.debitCredit = "Debit/Credit";
+  names.amount = "Amount";
+  names.currency = "Currency";
+  names.exchangeRate = "Exchange rate";
+  names.accountAmount = "Account amount";
+  names.accountCurrency = "Account currency";
+  names.checkNumber = "Check number";
+  names.category = "Category";
+  names.transferAccount = "Transfer account";
+  names.tax = "Tax";
+  names.cleared = "Cleared";
+  names.reconciled = "Reconciled";
+  names.memo = "Memo";
+  writeFields(stream, fieldsInOrder(names));
 }

@@ -9,4 +9,8 @@
 
 void writeCsvLine(std::ostream& stream, const TransactionRow& row);
 
+// The line of the 17 column names (-header), quoted like the rows, then
+// flushed: "Date","Time","Account",...,"Memo".
+void writeCsvHeader(std::ostream& stream);
+
 #endif  // QMX_EXPORT_CSV_WRITER_H_

@@ -1,12 +1,10 @@
 #include "export/export_driver.h"
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
+#include <algorithm>
 #include <optional>
-#include <system_error>
 
 #include "export/csv_writer.h"
+#include "export/output_file.h"
 #include "export/qif_writer.h"
 #include "render/dates.h"
 #include "render/row.h"
@@ -26,8 +24,15 @@ std::string qifUnfiledAccountName(const ListDatabase& listDatabase) {
   return name == "Unfiled" ? name + " Account" : name;
 }
 
+// An account name as the QIF writes it in its account list and headers.
+// Under -t the names are QIF-safe, so that the bracketed name in an L line
+// is the same text as the account it names.
+std::string qifAccountText(const std::string& name, const RunOptions& options) {
+  return options.qifTransfers ? qifSafeName(name) : name;
+}
+
 void writeQifOpening(std::ostream& qif, const ListDatabase& listDatabase, bool allAccounts,
-                     const std::string& unfiledName, bool utf8Output) {
+                     const std::string& unfiledName, const RunOptions& options) {
   if (!allAccounts) {
     writeQifTypeHeader(qif);
     return;
@@ -35,9 +40,43 @@ void writeQifOpening(std::ostream& qif, const ListDatabase& listDatabase, bool a
   std::vector<std::string> names;
   names.reserve(listDatabase.accounts().size() + 1);
   for (const AccountRecord& account : listDatabase.accounts())
-    names.push_back(outputText(fieldText(account.name), utf8Output));
-  names.push_back(unfiledName);
+    names.push_back(
+        qifAccountText(outputText(fieldText(account.name), options.utf8Output), options));
+  names.push_back(qifAccountText(unfiledName, options));
   writeQifAccountList(qif, names);
+}
+
+// Under -t, the account that a transaction's QIF entry names in brackets in
+// place of its category, as the account list and headers name it; empty
+// when the entry keeps its category. An importer books the two stored
+// halves of a transfer as one transaction only when each names the other
+// and their amounts agree, and books a bracketed half it cannot match a
+// second time in the other account. So a pair qualifies only when both
+// accounts are in the list, they are two different accounts, and they are
+// kept in the same currency (each half's amount is in its own account's
+// currency).
+std::string qifTransferAccount(const ListDatabase& listDatabase, const TransactionRecord& record,
+                               const std::string& noAccountName, const std::string& unfiledName,
+                               const RunOptions& options) {
+  const std::vector<AccountRecord>& accounts = listDatabase.accounts();
+  if (!options.qifTransfers || record.accountId == 0 || record.transferAccountId == 0)
+    return std::string();
+  const size_t own = listDatabase.findAccount(record.accountId);
+  const size_t other = listDatabase.findAccount(record.transferAccountId);
+  if (own == accounts.size() || other == accounts.size() ||
+      accounts[own].currencyId != accounts[other].currencyId) {
+    return std::string();
+  }
+  // The names as the account headers write them: the account named like the
+  // backup's text for no account is filed under the unfiled pseudo-account.
+  auto headerName = [&](size_t index) {
+    const std::string name = outputText(fieldText(accounts[index].name), options.utf8Output);
+    return qifAccountText(name == noAccountName ? unfiledName : name, options);
+  };
+  const std::string otherName = headerName(other);
+  if (otherName.empty() || otherName == headerName(own))
+    return std::string();
+  return otherName;
 }
 
 // The date range (both bounds inclusive, day 0 never) and the status filters.
@@ -52,24 +91,12 @@ bool passesFilters(const TransactionRecord& record, const RunOptions& options) {
   return true;
 }
 
-// Closes a requested file, which writes out what it still buffers. A file
-// that failed to open or lost any write is recorded; one that was created but
-// not written completely is removed, so that no partial export is mistaken
-// for a whole one. A file that could not be created is not touched: the name
-// may belong to something else, such as a folder.
-void finishFile(std::ofstream& file, OutputKind kind, const std::string& name,
-                ExportOutcome& outcome) {
-  const bool created = file.is_open();
-  file.close();
-  if (created && !file.fail())
-    return;
-  outcome.failedOutputs.push_back({kind, name});
-  // Only an ordinary file is removed: a device or pipe given as the output
-  // name belongs to the system, not to this export.
-  std::error_code error;
-  if (created && std::filesystem::is_regular_file(name, error))
-    std::remove(name.c_str());
-}
+// One requested file: its kind and name as the plan gives them.
+struct PlannedFile {
+  OutputKind kind;
+  const std::string& name;
+  OutputFile& file;
+};
 
 }  // namespace
 
@@ -82,8 +109,10 @@ void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& tr
   const std::string unfiledName =
       outputText(qifUnfiledAccountName(listDatabase), options.utf8Output);
   const bool allAccounts = isAllAccounts(options.accountName);
+  if (csv != nullptr && options.csvHeader)
+    writeCsvHeader(*csv);
   if (qif != nullptr)
-    writeQifOpening(*qif, listDatabase, allAccounts, unfiledName, options.utf8Output);
+    writeQifOpening(*qif, listDatabase, allAccounts, unfiledName, options);
 
   // Empty until the first entry, so that the first entry always gets its
   // account header, whatever its account text.
@@ -100,9 +129,11 @@ void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& tr
     if (qif != nullptr) {
       if (row.account == noAccountName)
         row.account = unfiledName;
+      row.account = qifAccountText(row.account, options);
       if (allAccounts && previousAccount != row.account)
         writeQifAccountHeader(*qif, row.account);
-      writeQifEntry(*qif, row);
+      writeQifEntry(*qif, row,
+                    qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
     }
     previousAccount = row.account;
   }
@@ -112,25 +143,58 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
                                  const TransactionDatabase& transactionDatabase,
                                  const RunOptions& options, const OutputPlan& plan,
                                  std::ostream& console) {
-  std::ofstream csvFile;
-  std::ofstream qifFile;
+  OutputFile csvFile;
+  OutputFile qifFile;
+  std::vector<PlannedFile> files;
   if (plan.writeCsvFile)
-    csvFile.open(plan.csvFileName, std::ios::out | std::ios::trunc);
+    files.push_back({OutputKind::kCsvFile, plan.csvFileName, csvFile});
   if (plan.writeQifFile)
-    qifFile.open(plan.qifFileName, std::ios::out | std::ios::trunc);
-  std::ostream* csv = nullptr;
-  if (plan.writeCsvFile) {
-    csv = &csvFile;
-  } else if (plan.csvToStandardOutput()) {
-    csv = &console;
-  }
-  writeExport(listDatabase, transactionDatabase, options, csv,
-              plan.writeQifFile ? &qifFile : nullptr);
+    files.push_back({OutputKind::kQifFile, plan.qifFileName, qifFile});
 
   ExportOutcome outcome;
-  if (plan.writeCsvFile)
-    finishFile(csvFile, OutputKind::kCsvFile, plan.csvFileName, outcome);
-  if (plan.writeQifFile)
-    finishFile(qifFile, OutputKind::kQifFile, plan.qifFileName, outcome);
+  for (const PlannedFile& planned : files) {
+    if (!planned.file.open(planned.name))
+      outcome.failedOutputs.push_back({planned.kind, planned.name});
+  }
+  if (outcome.complete()) {
+    std::ostream* csv = nullptr;
+    if (plan.writeCsvFile) {
+      csv = &csvFile.stream();
+    } else if (plan.csvToStandardOutput()) {
+      csv = &console;
+    }
+    writeExport(listDatabase, transactionDatabase, options, csv,
+                plan.writeQifFile ? &qifFile.stream() : nullptr);
+    for (const PlannedFile& planned : files) {
+      if (!planned.file.finish())
+        outcome.failedOutputs.push_back({planned.kind, planned.name});
+    }
+  }
+  // Both moves happen, or an interrupt comes before the first of them.
+  std::vector<const PlannedFile*> moved;
+  if (outcome.complete()) {
+    holdInterrupts();
+    for (const PlannedFile& planned : files) {
+      if (!planned.file.commit()) {
+        outcome.failedOutputs.push_back({planned.kind, planned.name});
+        break;
+      }
+      moved.push_back(&planned);
+    }
+    releaseInterrupts();
+  }
+  if (!outcome.complete()) {
+    for (const PlannedFile& planned : files) {
+      const bool failed =
+          std::any_of(outcome.failedOutputs.begin(), outcome.failedOutputs.end(),
+                      [&](const FailedOutput& output) { return output.kind == planned.kind; });
+      const bool wasMoved = std::find(moved.begin(), moved.end(), &planned) != moved.end();
+      if (wasMoved && !planned.file.writesDirectly()) {
+        outcome.replacedOutputs.push_back(planned.name);
+      } else if (!failed && !planned.file.writesDirectly()) {
+        outcome.unchangedOutputs.push_back(planned.name);
+      }
+    }
+  }
   return outcome;
 }

@@ -25,18 +25,22 @@ struct FailedOutput {
   std::string name;  // the file's name; empty for standard output
 };
 
-// The files the export could not write, CSV file first. Standard output is
-// the caller's to check: it carries the run's messages too.
+// What became of the files, CSV file first. Standard output is the caller's
+// to check: it carries the run's messages too.
 struct ExportOutcome {
   std::vector<FailedOutput> failedOutputs;
+  // Written whole, but left unchanged because another output failed.
+  std::vector<std::string> unchangedOutputs;
+  // Already replaced when the move of the other output failed.
+  std::vector<std::string> replacedOutputs;
 
   bool complete() const { return failedOutputs.empty(); }
 };
 
-// Opens the files the plan names (CSV first), writes the export and closes
-// them; when the plan sends the CSV lines to standard output they go to
-// `console`, a line at a time. A file that could not be written completely
-// is removed.
+// Writes the files the plan names all or nothing: each into a temporary
+// file beside it, and only when every one is whole are they moved over
+// their destinations, CSV first (see OutputFile). When the plan sends the
+// CSV lines to standard output they go to `console`, a line at a time.
 ExportOutcome exportTransactions(const ListDatabase& listDatabase,
                                  const TransactionDatabase& transactionDatabase,
                                  const RunOptions& options, const OutputPlan& plan,

@@ -44,7 +44,8 @@ void writeQifTypeHeader(std::ostream& stream) {
   writeLine(stream, "!Type:Bank");
 }
 
-void writeQifEntry(std::ostream& stream, const TransactionRow& row) {
+void writeQifEntry(std::ostream& stream, const TransactionRow& row,
+                   const std::string& transferAccount) {
   writeLine(stream, "D", row.date);
   writeLine(stream, row.debitCredit == "Debit" ? "T-" : "T", row.accountAmount);
   if (!row.reconciled.empty()) {
@@ -56,6 +57,33 @@ void writeQifEntry(std::ostream& stream, const TransactionRow& row) {
     writeLine(stream, "N", row.checkNumber);
   writeLine(stream, "P", row.payee);
   writeLine(stream, "M", row.memo);
-  writeLine(stream, "L", row.category);
+  if (transferAccount.empty()) {
+    writeLine(stream, "L", qifSafeName(row.category));
+  } else {
+    writeLine(stream, "L", "[" + qifSafeName(transferAccount) + "]");
+  }
   writeLine(stream, "^");
+}
+
+std::string qifSafeName(const std::string& name) {
+  std::string safe = name;
+  for (char& c : safe) {
+    switch (c) {
+      case '/':
+        c = '\\';
+        break;
+      case '|':
+        c = '!';
+        break;
+      case '[':
+        c = '{';
+        break;
+      case ']':
+        c = '}';
+        break;
+      default:
+        break;
+    }
+  }
+  return safe;
 }

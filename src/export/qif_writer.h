@@ -13,6 +13,20 @@
 void writeQifAccountList(std::ostream& stream, const std::vector<std::string>& names);
 void writeQifAccountHeader(std::ostream& stream, const std::string& account);
 void writeQifTypeHeader(std::ostream& stream);
-void writeQifEntry(std::ostream& stream, const TransactionRow& row);
+
+// The entry of one transaction. Its L line names the category, or, when
+// transferAccount is not empty, that account in brackets (a transfer); the
+// name in either is made QIF-safe.
+void writeQifEntry(std::ostream& stream, const TransactionRow& row,
+                   const std::string& transferAccount = std::string());
+
+// A name as an L line can carry it whole. QIF readers take '/' there for the
+// start of a class, '|' for a second category, ']' for the end and a leading
+// '[' for the start of an account name, and drop or misplace what follows;
+// so '/' becomes '\', '|' becomes '!', and '[' and ']' become '{' and '}'
+// (both, wherever they stand, so that a pair stays a pair). Every other
+// byte is kept; the bytes mapped are ASCII, so the rule holds for
+// Windows-1252 and UTF-8 texts alike.
+std::string qifSafeName(const std::string& name);
 
 #endif  // QMX_EXPORT_QIF_WRITER_H_

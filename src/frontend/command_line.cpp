@@ -60,6 +60,9 @@ std::string buildUsageText(const std::string& programName) {
   text += " -a \"US Checking\"";
   text += " -l \"C:\\Program Files\\Palm\\UserId\\Backup\\\"\n";
   text += "Use -u to write texts as UTF-8 (default is the handheld's own characters)\n";
+  text += "Use -t to write transfers in the QIF file as transfers between two accounts\n";
+  text += "Use -d iso for YYYY-MM-DD dates (also for -from and -to)\n";
+  text += "Use -header to begin the CSV with a line of column names\n";
   return text;
 }
 
@@ -120,6 +123,16 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
       ++i;
       continue;
     }
+    if (name == "-t") {
+      options.qifTransfers = true;
+      ++i;
+      continue;
+    }
+    if (name == "-header") {
+      options.csvHeader = true;
+      ++i;
+      continue;
+    }
     if (!takesValue(name)) {
       ++i;  // an unrecognised switch or a stray value
       continue;
@@ -137,10 +150,17 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
       options.decimalSymbol = firstByte(value);
       commandLine.decimalSymbolValue = value;
     } else if (name == "-d") {
-      if (value == "day")
+      // The later -d wins: day and month also undo an earlier iso.
+      if (value == "day") {
         options.monthFirst = false;
-      if (value == "month")
+        options.isoDates = false;
+      }
+      if (value == "month") {
         options.monthFirst = true;
+        options.isoDates = false;
+      }
+      if (value == "iso")
+        options.isoDates = true;
     } else if (name == "-y") {
       if (value == "2")
         options.twoDigitYear = true;

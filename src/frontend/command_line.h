@@ -34,8 +34,8 @@ extern const char kPathSeparator;
 // UTF-8. Elsewhere they are the terminal's bytes, taken as UTF-8 only with -u.
 extern const bool kArgumentsAreUtf8;
 
-// The usage text: the syntax, the help lines and the example, then the
-// line for -u.
+// The usage text: the syntax, the help lines and the example, then one line
+// each for -u, -t, -d iso and -header.
 std::string buildUsageText(const std::string& programName);
 
 // True for exactly one argument (after the program name) whose first

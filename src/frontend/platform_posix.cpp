@@ -1,6 +1,7 @@
 // The platform on POSIX: arguments and streams as they come, and the reason
 // for a file that cannot be opened from errno.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -18,7 +19,12 @@ void beginConsoleText() {}
 void endConsoleText() {}
 
 OpenResult tryOpenForReading(const std::string& path, std::string& reason) {
-  // Without O_NONBLOCK, a FIFO would keep the open waiting for a writer.
+  // A pipe or socket is not opened, since a pipe would wait for a writer: it
+  // counts as there, and the database reader then refuses it by name.
+  struct stat status;
+  if (stat(path.c_str(), &status) == 0 && (S_ISFIFO(status.st_mode) || S_ISSOCK(status.st_mode)))
+    return OpenResult::kOpened;
+  // O_NONBLOCK as well, for a pipe put in place after the look.
   const int file = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (file >= 0) {
     close(file);

@@ -1,9 +1,11 @@
 #include "frontend/run.h"
 
-#include <filesystem>
-#include <system_error>
+#include <exception>
+#include <new>
 
 #include "export/export_driver.h"
+#include "export/native_file.h"
+#include "export/output_file.h"
 #include "frontend/command_line.h"
 #include "frontend/locate.h"
 #include "pdb/list_database.h"
@@ -12,37 +14,28 @@
 
 namespace {
 
-// Turns a non-empty -from/-to text into its day number. A text the date
-// parser rejects ends the run: exporting everything (a bad -from) or nothing
-// (a bad -to) would both look like success.
-bool resolveDate(const std::string& text, bool monthFirst, uint32_t* day, std::ostream& err) {
+// Turns a non-empty -from/-to text into its day number, in the notation of
+// -d. A text the date parser rejects ends the run: exporting everything (a
+// bad -from) or nothing (a bad -to) would both look like success.
+bool resolveDate(const std::string& text, const RunOptions& options, uint32_t* day,
+                 std::ostream& err) {
   if (text.empty())
     return true;
-  uint32_t parsed = parseDateText(text, monthFirst);
+  const uint32_t parsed =
+      options.isoDates ? parseIsoDateText(text) : parseDateText(text, options.monthFirst);
   if (parsed == 0) {
-    err << "Invalid date: " << text << " (expected " << (monthFirst ? "MM/DD/YYYY" : "DD/MM/YYYY")
-        << ")\n";
+    const char* notation = options.isoDates     ? "YYYY-MM-DD"
+                           : options.monthFirst ? "MM/DD/YYYY"
+                                                : "DD/MM/YYYY";
+    err << "Invalid date: " << text << " (expected " << notation << ")\n";
     return false;
   }
   *day = parsed;
   return true;
 }
 
-// True when both names denote one file: the same file on disk (device and
-// inode, whatever the spelling), or the same path when it does not exist yet.
-bool sameFile(const std::string& a, const std::string& b) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  if (fs::equivalent(a, b, error))
-    return true;
-  fs::path pathA = fs::absolute(a, error).lexically_normal();
-  if (error)
-    return false;
-  fs::path pathB = fs::absolute(b, error).lexically_normal();
-  return !error && pathA == pathB;
-}
-
-// Refuses outputs that would overwrite a backup database or each other.
+// Refuses outputs that are, or may be, a backup database or each other,
+// before anything is opened.
 bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inputs,
                     std::ostream& err) {
   std::vector<std::string> outputs;
@@ -52,15 +45,29 @@ bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inpu
     outputs.push_back(plan.qifFileName);
   for (const std::string& output : outputs) {
     for (const std::string& input : inputs) {
-      if (sameFile(output, input)) {
+      const Sameness sameness = compareFiles(output, input);
+      if (sameness == Sameness::kSame) {
         err << "Refusing to write " << output << ": it is the backup database " << input << "\n";
+        return false;
+      }
+      if (sameness == Sameness::kUnknown) {
+        err << "Refusing to write " << output << ": it cannot be told whether it is the backup "
+            << "database " << input << "\n";
         return false;
       }
     }
   }
-  if (outputs.size() == 2 && sameFile(outputs[0], outputs[1])) {
-    err << "Refusing to write " << outputs[0] << ": the CSV and QIF outputs are the same file\n";
-    return false;
+  if (outputs.size() == 2) {
+    const Sameness sameness = compareFiles(outputs[0], outputs[1]);
+    if (sameness == Sameness::kSame) {
+      err << "Refusing to write " << outputs[0] << ": the CSV and QIF outputs are the same file\n";
+      return false;
+    }
+    if (sameness == Sameness::kUnknown) {
+      err << "Refusing to write " << outputs[0] << ": it cannot be told whether the CSV and QIF "
+          << "outputs are the same file\n";
+      return false;
+    }
   }
   return true;
 }
@@ -72,27 +79,19 @@ void warnIfDamaged(const std::string& path, const DamageReport& damage, std::ost
       << damage.recordCount << " records could not be read\n";
 }
 
-// Names each output that could not be written; standard output counts as
-// failed when anything written to it was lost, also on its last flush.
-// True when every output is whole.
-bool reportOutputs(const ExportOutcome& outcome, std::ostream& out, std::ostream& err) {
-  std::vector<FailedOutput> failed = outcome.failedOutputs;
-  out.flush();
-  if (!out)
-    failed.push_back({OutputKind::kStandardOutput, std::string()});
-  for (const FailedOutput& output : failed) {
-    if (output.kind == OutputKind::kStandardOutput) {
-      err << "Unable to write to standard output\n";
-    } else {
-      err << "Unable to write output file: " << output.name << "\n";
-    }
-  }
-  return failed.empty();
+// Names each file that could not be written, and what became of the other.
+bool reportOutputs(const ExportOutcome& outcome, std::ostream& err) {
+  for (const FailedOutput& output : outcome.failedOutputs)
+    err << "Unable to write output file: " << output.name << "\n";
+  for (const std::string& name : outcome.unchangedOutputs)
+    err << "Not written either, so that both outputs stay as they were: " << name << "\n";
+  for (const std::string& name : outcome.replacedOutputs)
+    err << "Already replaced with the new export: " << name << "\n";
+  return outcome.complete();
 }
 
-}  // namespace
-
-int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+// The run from the command line to its exit status.
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const std::string programName = arguments.empty() ? std::string() : arguments[0];
   const std::string usageText = buildUsageText(programName);
   const std::vector<std::string> switches(arguments.begin() + (arguments.empty() ? 0 : 1),
@@ -116,8 +115,8 @@ int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     return 1;
   }
 
-  if (!resolveDate(commandLine.fromText, options.monthFirst, &options.fromDay, err) ||
-      !resolveDate(commandLine.toText, options.monthFirst, &options.toDay, err)) {
+  if (!resolveDate(commandLine.fromText, options, &options.fromDay, err) ||
+      !resolveDate(commandLine.toText, options, &options.toDay, err)) {
     return 1;
   }
 
@@ -160,7 +159,31 @@ int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std
 
   const ExportOutcome outcome =
       exportTransactions(listDatabase, transactionDatabase, options, plan, out);
-  const bool whole = reportOutputs(outcome, out, err);
+  const bool whole = reportOutputs(outcome, err);
   const bool damaged = listDatabase.damage.damaged() || transactionDatabase.damage.damaged();
   return whole && !damaged ? 0 : 1;
+}
+
+}  // namespace
+
+int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  installInterruptCleanup();
+  int status = 1;
+  try {
+    status = run(arguments, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "Error: not enough memory to finish the export\n";
+    status = 1;
+  } catch (const std::exception& error) {
+    err << "Error: " << error.what() << "\n";
+    status = 1;
+  }
+  // Every answer counts only when it reached standard output whole: the
+  // CSV lines, the usage text, the version, the messages printed there.
+  out.flush();
+  if (!out) {
+    err << "Unable to write to standard output\n";
+    status = 1;
+  }
+  return status;
 }

@@ -1,9 +1,9 @@
 #include "pdb/byte_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 uint16_t swap16(const std::array<uint8_t, 2>& bytes) {
@@ -31,54 +31,108 @@ double doubleFromBits(uint64_t bits) {
   return value;
 }
 
-bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes) {
-  bytes->clear();
-  std::ifstream in(path, std::ios::binary);
-  if (!in)
-    return false;
-  // Reserving the file's size keeps the image from growing by doubling,
-  // which would hold up to twice the file in memory.
+namespace {
+
+// How much of a file is held at a time: a few hundred records.
+constexpr size_t kWindowSize = 64 * 1024;
+
+}  // namespace
+
+ByteSource::ByteSource(const std::vector<uint8_t>& image)
+    : size_(image.size()), image_(image.data()) {}
+
+bool ByteSource::open(const std::string& path) {
+  namespace fs = std::filesystem;
+  const fs::path name = fs::u8path(path);
+  // Only a regular file is opened: a pipe would make the run wait for a
+  // writer, and a device such as /dev/zero has no end.
   std::error_code error;
-  const uintmax_t size = std::filesystem::file_size(path, error);
-  if (!error)
-    bytes->reserve(static_cast<size_t>(size));
-  std::array<char, 65536> chunk{};
-  while (in) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    std::streamsize got = in.gcount();
-    bytes->insert(bytes->end(), chunk.begin(), chunk.begin() + got);
+  if (!fs::is_regular_file(name, error))
+    return false;
+  file_.open(name, std::ios::binary);
+  if (!file_)
+    return false;
+  file_.seekg(0, std::ios::end);
+  const std::streamoff end = file_.tellg();
+  file_.seekg(0, std::ios::beg);
+  if (end < 0 || !file_)
+    return false;
+  size_ = static_cast<uint64_t>(end);
+  return true;
+}
+
+const uint8_t* ByteSource::fetch(uint64_t offset, size_t count) {
+  if (offset > size_ || count > size_ - offset)
+    return nullptr;
+  if (image_ != nullptr)
+    return image_ + offset;
+  const bool inWindow = offset >= windowStart_ && offset + count <= windowStart_ + window_.size();
+  if (!inWindow && !load(offset, count))
+    return nullptr;
+  return window_.data() + (offset - windowStart_);
+}
+
+const uint8_t* ByteSource::fetchSome(uint64_t offset, size_t* available) {
+  if (offset >= size_)
+    return nullptr;
+  if (image_ != nullptr) {
+    *available = static_cast<size_t>(std::min<uint64_t>(size_ - offset, SIZE_MAX));
+    return image_ + offset;
   }
-  // End of file sets failbit as well; only badbit means the read went wrong
-  // (a folder opened by name, an I/O error).
-  if (in.bad() || !in.eof()) {
-    bytes->clear();
+  const bool inWindow = offset >= windowStart_ && offset < windowStart_ + window_.size();
+  if (!inWindow && !load(offset, 1))
+    return nullptr;
+  *available = static_cast<size_t>(windowStart_ + window_.size() - offset);
+  return window_.data() + (offset - windowStart_);
+}
+
+bool ByteSource::load(uint64_t offset, size_t count) {
+  // Reads usually move forward, so the window starts at the read. A read
+  // before the window (records listed from the back of the file) gets a
+  // window that ends with it, so that the next such read finds it too.
+  uint64_t start = offset;
+  const uint64_t end = offset + count;
+  if (!window_.empty() && offset < windowStart_ && count < kWindowSize)
+    start = end > kWindowSize ? end - kWindowSize : 0;
+  const uint64_t wanted = std::max<uint64_t>(end - start, kWindowSize);
+  const size_t length = static_cast<size_t>(std::min<uint64_t>(wanted, size_ - start));
+  window_.resize(length);
+  file_.clear();
+  file_.seekg(static_cast<std::streamoff>(start), std::ios::beg);
+  file_.read(reinterpret_cast<char*>(window_.data()), static_cast<std::streamsize>(length));
+  if (static_cast<size_t>(file_.gcount()) != length) {
+    // The file shrank or could not be read: its bytes count as missing.
+    window_.clear();
+    windowStart_ = 0;
     return false;
   }
+  windowStart_ = start;
   return true;
 }
 
 void ByteReader::seek(uint64_t offset) {
   if (failed)
     return;
-  if (offset > bytes->size()) {
+  if (offset > source->size()) {
     failed = true;
     return;
   }
-  position = static_cast<size_t>(offset);
+  position = offset;
 }
 
 bool ByteReader::readBytes(uint8_t* out, size_t count) {
-  if (failed || count > bytes->size() - position) {
+  const uint8_t* bytes = failed ? nullptr : source->fetch(position, count);
+  if (bytes == nullptr) {
     failed = true;
     return false;
   }
-  std::copy_n(bytes->begin() + static_cast<std::ptrdiff_t>(position), count, out);
+  std::copy_n(bytes, count, out);
   position += count;
   return true;
 }
 
 bool ByteReader::skip(size_t count) {
-  if (failed || count > bytes->size() - position) {
+  if (failed || count > source->size() - position) {
     failed = true;
     return false;
   }
@@ -132,18 +186,27 @@ bool ByteReader::readText(char* field, size_t width) {
   if (failed)
     return false;
   // The text runs up to its NUL, or to the end of the file when it has none.
-  const auto start = bytes->begin() + static_cast<std::ptrdiff_t>(position);
-  const auto nul = std::find(start, bytes->end(), uint8_t{0});
-  const size_t length = static_cast<size_t>(nul - start);
   // Surplus characters are consumed but not stored: the last place stays NUL.
-  const size_t stored = width == 0 ? 0 : std::min(length, width - 1);
-  std::transform(start, start + static_cast<std::ptrdiff_t>(stored), field,
-                 [](uint8_t byte) { return static_cast<char>(byte); });
-  if (nul == bytes->end()) {
-    position = bytes->size();
-    failed = true;
-    return false;
+  const size_t room = width == 0 ? 0 : width - 1;
+  size_t stored = 0;
+  for (;;) {
+    size_t available = 0;
+    const uint8_t* bytes = source->fetchSome(position, &available);
+    if (bytes == nullptr) {
+      position = source->size();
+      failed = true;
+      return false;
+    }
+    const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(bytes, 0, available));
+    const size_t length = nul == nullptr ? available : static_cast<size_t>(nul - bytes);
+    const size_t taken = std::min(length, room - stored);
+    std::transform(bytes, bytes + taken, field + stored,
+                   [](uint8_t byte) { return static_cast<char>(byte); });
+    stored += taken;
+    if (nul != nullptr) {
+      position += length + 1;
+      return true;
+    }
+    position += available;
   }
-  position += length + 1;
-  return true;
 }

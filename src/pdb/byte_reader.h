@@ -1,12 +1,15 @@
-// Bounds-checked reading of a file image held in memory. Every byte the
-// database readers take from a file goes through a ByteReader; a read past
-// the end fails, stores nothing more, and leaves the reader failed.
+// Bounds-checked reading of a backup file. The file is read through a small
+// window (or taken from an image already in memory), never whole, so its
+// size does not decide how much memory a run needs. Every byte the database
+// readers take goes through a ByteReader; a read past the end fails, stores
+// nothing more, and leaves the reader failed.
 #ifndef QMX_PDB_BYTE_READER_H_
 #define QMX_PDB_BYTE_READER_H_
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -17,15 +20,47 @@ uint32_t swap32(const std::array<uint8_t, 4>& bytes);
 uint64_t swap64(const std::array<uint8_t, 8>& bytes);
 double doubleFromBits(uint64_t bits);
 
-// Reads a whole file as binary. False when it cannot be opened or read.
-bool readWholeFile(const std::string& path, std::vector<uint8_t>* bytes);
+// The bytes of one file: a regular file read through a window that moves
+// with the reads, or an image in memory.
+struct ByteSource {
+  // An empty source; open() makes it a file.
+  ByteSource() = default;
+  // The image must outlive the source.
+  explicit ByteSource(const std::vector<uint8_t>& image);
+  ByteSource(const ByteSource&) = delete;
+  ByteSource& operator=(const ByteSource&) = delete;
+
+  // Opens a regular file (the name in UTF-8). False for anything else: a
+  // missing or unreadable file, a folder, a device or a pipe, none of which
+  // is ever read from (so a pipe cannot make the run wait).
+  bool open(const std::string& path);
+
+  uint64_t size() const { return size_; }
+
+  // The `count` bytes at `offset`, or null when they are not all in the
+  // file (or cannot be read). Valid until the next call.
+  const uint8_t* fetch(uint64_t offset, size_t count);
+  // At least one byte at `offset` and up to the end of the window: the
+  // number is stored in *available. Null at the end of the file.
+  const uint8_t* fetchSome(uint64_t offset, size_t* available);
+
+ private:
+  // Moves the window so that it holds [offset, offset + count).
+  bool load(uint64_t offset, size_t count);
+
+  uint64_t size_ = 0;
+  const uint8_t* image_ = nullptr;  // the whole file, when held in memory
+  std::ifstream file_;
+  std::vector<uint8_t> window_;
+  uint64_t windowStart_ = 0;
+};
 
 struct ByteReader {
-  const std::vector<uint8_t>* bytes = nullptr;
-  size_t position = 0;
+  ByteSource* source;
+  uint64_t position = 0;
   bool failed = false;
 
-  explicit ByteReader(const std::vector<uint8_t>& image) : bytes(&image) {}
+  explicit ByteReader(ByteSource& bytes) : source(&bytes) {}
 
   // Moves to an absolute offset; does nothing once the reader has failed.
   // An offset past the end fails the reader.

@@ -47,10 +47,11 @@ std::vector<RecordListEntry> readRecordList(ByteReader& in, uint16_t recordCount
   return entries;
 }
 
-bool readStructure(const std::vector<uint8_t>& image, const char* expectedType, PdbHeader* header,
-                   uint8_t* block, size_t blockSize, std::vector<RecordListEntry>* entries,
-                   DamageReport* damage) {
-  ByteReader in(image);
+bool readStructure(ByteSource& file, const char* expectedType, PdbHeader* header, uint8_t* block,
+                   size_t blockSize, std::vector<RecordListEntry>* entries, DamageReport* damage) {
+  // The identity is checked on the header alone, before anything else of
+  // the file is looked at.
+  ByteReader in(file);
   if (!openDatabase(in, expectedType, header))
     return false;
   *entries = readRecordList(in, header->recordCount);
@@ -61,8 +62,8 @@ bool readStructure(const std::vector<uint8_t>& image, const char* expectedType, 
   return true;
 }
 
-ByteReader recordReader(const std::vector<uint8_t>& image, const RecordListEntry& entry) {
-  ByteReader in(image);
+ByteReader recordReader(ByteSource& file, const RecordListEntry& entry) {
+  ByteReader in(file);
   in.seek(entry.dataOffset);
   return in;
 }

@@ -92,9 +92,9 @@ static_assert(sizeof(ListAppInfo) == kAppInfoSize, "the list block is 322 bytes"
 // Reads the record at the entry into its collection. False when the record
 // runs past the end of the file.
 template <typename Record, typename Add>
-bool readInto(const std::vector<uint8_t>& image, const RecordListEntry& entry, Add add) {
+bool readInto(ByteSource& file, const RecordListEntry& entry, Add add) {
   Record record;
-  ByteReader in = recordReader(image, entry);
+  ByteReader in = recordReader(file, entry);
   if (!record.readFrom(in))
     return false;
   record.uniqueId = entry.uniqueId();
@@ -106,45 +106,48 @@ bool readInto(const std::vector<uint8_t>& image, const RecordListEntry& entry, A
 
 bool ListDatabase::read(const std::string& path) {
   *this = ListDatabase();
-  std::vector<uint8_t> image;
-  if (!readWholeFile(path, &image))
-    return false;
-  return readImage(image);
+  ByteSource file;
+  return file.open(path) && readFrom(file);
 }
 
 bool ListDatabase::readImage(const std::vector<uint8_t>& image) {
+  ByteSource file(image);
+  return readFrom(file);
+}
+
+bool ListDatabase::readFrom(ByteSource& file) {
   *this = ListDatabase();
   std::array<uint8_t, kAppInfoSize> block{};
   std::vector<RecordListEntry> entries;
   bool identified =
-      readStructure(image, "Dat1", &header, block.data(), block.size(), &entries, &damage);
+      readStructure(file, "Dat1", &header, block.data(), block.size(), &entries, &damage);
   if (identified) {
     auto nameStart = block.begin() + appInfo.reserved.size();
     std::copy(block.begin(), nameStart, appInfo.reserved.begin());
     std::copy(nameStart, block.end(), appInfo.noAccountName.begin());
     appInfo.noAccountName.back() = '\0';
     for (const RecordListEntry& entry : entries) {
-      if (!readRecord(image, entry))
+      if (!readRecord(file, entry))
         ++damage.unreadableRecords;
     }
   }
   return identified;
 }
 
-bool ListDatabase::readRecord(const std::vector<uint8_t>& image, const RecordListEntry& entry) {
+bool ListDatabase::readRecord(ByteSource& file, const RecordListEntry& entry) {
   int16_t kind = 0;
-  ByteReader in = recordReader(image, entry);
+  ByteReader in = recordReader(file, entry);
   if (!in.readI16(&kind))
     return false;
   switch (kind) {
     case 0:
-      return readInto<AccountRecord>(image, entry, [this](auto& r) { addAccount(r); });
+      return readInto<AccountRecord>(file, entry, [this](auto& r) { addAccount(r); });
     case 1:
-      return readInto<LabelRecord>(image, entry, [this](auto& r) { addLabel(r); });
+      return readInto<LabelRecord>(file, entry, [this](auto& r) { addLabel(r); });
     case 2:
-      return readInto<CurrencyRecord>(image, entry, [this](auto& r) { addCurrency(r); });
+      return readInto<CurrencyRecord>(file, entry, [this](auto& r) { addCurrency(r); });
     case 3:
-      return readInto<CategoryRecord>(image, entry, [this](auto& r) { addCategory(r); });
+      return readInto<CategoryRecord>(file, entry, [this](auto& r) { addCategory(r); });
     default:
       return true;  // a record of another kind is passed over silently
   }

@@ -75,6 +75,8 @@ struct ListDatabase {
   bool read(const std::string& path);
   // The same on a file image already in memory.
   bool readImage(const std::vector<uint8_t>& image);
+  // The same on an open source.
+  bool readFrom(ByteSource& file);
 
   std::string noAccountName() const { return fieldText(appInfo.noAccountName); }
 
@@ -100,7 +102,7 @@ struct ListDatabase {
  private:
   // Reads one record by its kind into its collection; a kind other than 0..3
   // is passed over. False when the record runs past the end of the file.
-  bool readRecord(const std::vector<uint8_t>& image, const RecordListEntry& entry);
+  bool readRecord(ByteSource& file, const RecordListEntry& entry);
 
   // The collections and the indexes behind the look-ups change together, in
   // the adders, so that no record can be added that the look-ups miss.

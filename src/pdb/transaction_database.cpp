@@ -13,16 +13,19 @@ bool TransactionRecord::readFrom(ByteReader& in) {
 
 bool TransactionDatabase::read(const std::string& path) {
   *this = TransactionDatabase();
-  std::vector<uint8_t> image;
-  if (!readWholeFile(path, &image))
-    return false;
-  return readImage(image);
+  ByteSource file;
+  return file.open(path) && readFrom(file);
 }
 
 bool TransactionDatabase::readImage(const std::vector<uint8_t>& image) {
+  ByteSource file(image);
+  return readFrom(file);
+}
+
+bool TransactionDatabase::readFrom(ByteSource& file) {
   *this = TransactionDatabase();
   std::vector<RecordListEntry> entries;
-  if (!readStructure(image, "Dat2", &header, appInfo.data(), appInfo.size(), &entries, &damage)) {
+  if (!readStructure(file, "Dat2", &header, appInfo.data(), appInfo.size(), &entries, &damage)) {
     return false;
   }
   // Nearly every record is a regular transaction; reserving keeps the
@@ -30,7 +33,7 @@ bool TransactionDatabase::readImage(const std::vector<uint8_t>& image) {
   transactions.reserve(entries.size());
   for (const RecordListEntry& entry : entries) {
     TransactionRecord record;
-    ByteReader in = recordReader(image, entry);
+    ByteReader in = recordReader(file, entry);
     if (!record.readFrom(in)) {
       ++damage.unreadableRecords;
     } else if (record.entryKind == 0) {

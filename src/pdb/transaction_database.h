@@ -54,7 +54,9 @@ struct TransactionDatabase {
   // True for a file identified as creator "QZ05", type "Dat2" (also when it
   // is damaged: see `damage`); false for a missing or foreign file.
   bool read(const std::string& path);
+  // The same on a file image already in memory, and on an open source.
   bool readImage(const std::vector<uint8_t>& image);
+  bool readFrom(ByteSource& file);
 };
 
 #endif  // QMX_PDB_TRANSACTION_DATABASE_H_

@@ -64,6 +64,22 @@ uint32_t parseDateText(std::string text, bool monthFirst) {
   return monthFirst ? dayNumber(first, second, year) : dayNumber(second, first, year);
 }
 
+uint32_t parseIsoDateText(std::string text) {
+  if (text.size() != 10)
+    return 0;
+  const int32_t year = parsePiece(text.substr(0, 4));
+  const int8_t month = static_cast<int8_t>(parsePiece(text.substr(5, 2)));
+  const int8_t day = static_cast<int8_t>(parsePiece(text.substr(8, 2)));
+  return dayNumber(month, day, year);
+}
+
+std::string formatIsoDate(int8_t month, int8_t day, int32_t year) {
+  char buffer[48];
+  std::snprintf(buffer, sizeof buffer, "%04d-%s-%s", static_cast<int>(year),
+                twoDigits(month).c_str(), twoDigits(day).c_str());
+  return buffer;
+}
+
 std::string formatDate(int8_t month, int8_t day, int32_t year, bool monthFirst,
                        const std::string& dateSeparator, bool twoDigitYear) {
   std::string text = twoDigits(monthFirst ? month : day);

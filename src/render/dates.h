@@ -16,4 +16,12 @@ uint32_t parseDateText(std::string text, bool monthFirst);
 std::string formatDate(int8_t month, int8_t day, int32_t year, bool monthFirst,
                        const std::string& dateSeparator, bool twoDigitYear);
 
+// A 10-byte YYYY-MM-DD text, any character between the numbers, read like
+// the other notations; 0 when the text is rejected.
+uint32_t parseIsoDateText(std::string text);
+
+// YYYY-MM-DD: the year with at least four digits, month and day with two,
+// the numbers printed as stored.
+std::string formatIsoDate(int8_t month, int8_t day, int32_t year);
+
 #endif  // QMX_RENDER_DATES_H_

@@ -90,8 +90,10 @@ bool renderTransactionRow(const ListDatabase& listDatabase, const CurrencyRecord
   const CurrencyRecord currency = currencyById(listDatabase, record.currencyId);
   row.category = categoryText(listDatabase, record.categoryId, defaultCategory);
 
-  row.date = formatDate(record.month, record.day, record.year, options.monthFirst,
-                        options.dateSeparator, options.twoDigitYear);
+  row.date = options.isoDates
+                 ? formatIsoDate(record.month, record.day, record.year)
+                 : formatDate(record.month, record.day, record.year, options.monthFirst,
+                              options.dateSeparator, options.twoDigitYear);
   row.time = formatTime(record.hour, record.minute, options.timeSeparator);
   row.payee = fieldText(record.payee);
   row.debitCredit = record.isDebit != 0 ? "Debit" : "Credit";

@@ -17,7 +17,10 @@ struct RunOptions {
   bool monthFirst = true;
   bool clearedOnly = false;
   bool reconciledOnly = false;
-  bool utf8Output = false;  // -u: texts from the databases written as UTF-8
+  bool utf8Output = false;    // -u: texts from the databases written as UTF-8
+  bool qifTransfers = false;  // -t: a transfer's QIF entry names the other account in brackets
+  bool isoDates = false;      // -d iso: dates as YYYY-MM-DD, printed and read
+  bool csvHeader = false;     // -header: the CSV begins with a line of column names
 };
 
 #endif  // QMX_RENDER_RUN_OPTIONS_H_

@@ -1,0 +1,87 @@
+// The operating system's own calls on files that safe output needs, behind
+// one small interface with an implementation per platform: exclusive
+// creation, writing, syncing, moving a file over another as one step, file
+// identity, and removing unfinished files when the program is interrupted.
+// Names are UTF-8 on every platform.
+#ifndef QMX_EXPORT_NATIVE_FILE_H_
+#define QMX_EXPORT_NATIVE_FILE_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// An open file: a descriptor on POSIX, a handle on Windows.
+using NativeFile = intptr_t;
+constexpr NativeFile kNoFile = -1;
+
+enum class PathKind {
+  kMissing,      // nothing by that name
+  kRegularFile,  // an ordinary file
+  kOther,        // a folder, a device, a pipe, a terminal
+  kUnknown,      // it cannot be told (no permission to look, a link loop)
+};
+
+// What the name denotes, following symbolic links.
+PathKind pathKind(const std::string& path);
+
+// True when the existing file may be written by this process.
+bool isWritable(const std::string& path);
+
+// Creates a new file for writing that must not exist yet, and remembers it
+// as unfinished: an interrupt removes it. When `replaced` names an existing
+// file, the new file takes its permission bits (and, where allowed, its
+// owner); otherwise it gets what an ordinary new file gets. kNoFile on
+// failure, also when the name exists.
+NativeFile createTemporaryFile(const std::string& path, const std::string& replaced);
+
+// Opens an existing file that is not an ordinary one (a device, a pipe, a
+// terminal) for writing, as it is: nothing is created or truncated.
+NativeFile openForWriting(const std::string& path);
+
+// Writes every byte, or returns false. Output files are text: on Windows
+// each line feed is stored as carriage return and line feed.
+bool writeAll(NativeFile file, const char* data, size_t size);
+
+// Puts what was written on the disk itself.
+bool syncFile(NativeFile file);
+bool closeFile(NativeFile file);
+
+// Moves `from` over `to` in one step: afterwards `to` is either what it was
+// or all of `from`. Interrupts wait until the move is done; the file is then
+// no longer unfinished. False when the move failed (`from` still exists).
+// A replaced file that is a link is replaced itself: callers pass the file
+// the link leads to.
+bool moveOver(const std::string& from, const std::string& to);
+
+// Interrupts that arrive between these two calls wait for the second, so
+// that the moves of both outputs happen together or not at all.
+void holdInterrupts();
+void releaseInterrupts();
+
+// Removes an unfinished file and forgets it.
+void removeTemporaryFile(const std::string& path);
+
+// From now on an interrupt (SIGINT, SIGTERM, SIGHUP; Ctrl-C, Ctrl-Break or a
+// closed console on Windows) removes every unfinished file before the
+// program ends as an interrupted program does. A file-size limit makes
+// writes fail instead of ending the program.
+void installInterruptCleanup();
+
+// Identity of a file or folder, whatever the name it was reached by: device
+// and inode on POSIX, volume serial number and file index on Windows.
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool operator==(const FileIdentity& other) const {
+    return volume == other.volume && index == other.index;
+  }
+};
+// False when the name does not exist or its identity cannot be had.
+bool fileIdentity(const std::string& path, FileIdentity* identity);
+
+// True when two final names in one folder name the same entry: the same
+// bytes on POSIX; on Windows, the same letters in any case, with trailing
+// dots and blanks ignored.
+bool sameNameInFolder(const std::string& a, const std::string& b);
+
+#endif  // QMX_EXPORT_NATIVE_FILE_H_

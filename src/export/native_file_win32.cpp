@@ -1,0 +1,210 @@
+// The file calls of safe output on Windows, on wide (UTF-16) names.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "export/native_file.h"
+
+namespace {
+
+// What cmd and PowerShell report for a program ended by Ctrl-C.
+constexpr UINT kInterruptedExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
+
+std::wstring wide(const std::string& text) {
+  if (text.empty())
+    return std::wstring();
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring converted(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &converted[0],
+                      length);
+  return converted;
+}
+
+HANDLE handleOf(NativeFile file) {
+  return reinterpret_cast<HANDLE>(file);
+}
+
+// The unfinished files and the lock that keeps the console handler (which
+// runs on a thread of its own) out while files are created, registered and
+// moved into place.
+CRITICAL_SECTION gLock;
+std::vector<std::wstring>* gPending = nullptr;
+bool gReady = false;
+
+void ensureReady() {
+  if (gReady)
+    return;
+  InitializeCriticalSection(&gLock);
+  static std::vector<std::wstring> pending;
+  gPending = &pending;
+  gReady = true;
+}
+
+void forget(const std::wstring& path) {
+  for (auto it = gPending->begin(); it != gPending->end(); ++it) {
+    if (*it == path) {
+      gPending->erase(it);
+      return;
+    }
+  }
+}
+
+// Ctrl-C, Ctrl-Break, a closed console, logoff or shutdown: the unfinished
+// files go, then the program ends. The lock is never released, so the main
+// thread cannot start a move after the files are gone.
+BOOL WINAPI onConsoleEvent(DWORD) {
+  EnterCriticalSection(&gLock);
+  for (const std::wstring& path : *gPending)
+    DeleteFileW(path.c_str());
+  ExitProcess(kInterruptedExitCode);
+  return TRUE;
+}
+
+// The file's own handle for looking at it, links followed; also for
+// folders and devices.
+HANDLE openToLookAt(const std::wstring& path) {
+  return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The name without the trailing dots and blanks that Windows drops.
+std::wstring withoutTrailingDots(std::wstring name) {
+  while (!name.empty() && (name.back() == L'.' || name.back() == L' '))
+    name.pop_back();
+  return name;
+}
+
+}  // namespace
+
+PathKind pathKind(const std::string& path) {
+  const HANDLE file = openToLookAt(wide(path));
+  if (file == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
+      return PathKind::kMissing;
+    return PathKind::kUnknown;
+  }
+  PathKind kind = PathKind::kOther;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &information) &&
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+    kind = PathKind::kRegularFile;
+  }
+  CloseHandle(file);
+  return kind;
+}
+
+bool isWritable(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+
+NativeFile createTemporaryFile(const std::string& path, const std::string&) {
+  // The new file takes the folder's permissions, as the file it replaces
+  // did; read-only files are never replaced (isWritable).
+  ensureReady();
+  const std::wstring name = wide(path);
+  EnterCriticalSection(&gLock);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE)
+    gPending->push_back(name);
+  LeaveCriticalSection(&gLock);
+  return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<NativeFile>(file);
+}
+
+NativeFile openForWriting(const std::string& path) {
+  const HANDLE file =
+      CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<NativeFile>(file);
+}
+
+bool writeAll(NativeFile file, const char* data, size_t size) {
+  // Text files: each line feed is stored as carriage return and line feed.
+  std::string text;
+  text.reserve(size + size / 16);
+  for (size_t i = 0; i < size; ++i) {
+    if (data[i] == '\n')
+      text += '\r';
+    text += data[i];
+  }
+  const char* next = text.data();
+  size_t left = text.size();
+  while (left > 0) {
+    const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
+    DWORD written = 0;
+    if (!WriteFile(handleOf(file), next, chunk, &written, nullptr) || written == 0)
+      return false;
+    next += written;
+    left -= written;
+  }
+  return true;
+}
+
+bool syncFile(NativeFile file) {
+  return FlushFileBuffers(handleOf(file)) != 0;
+}
+
+bool closeFile(NativeFile file) {
+  return CloseHandle(handleOf(file)) != 0;
+}
+
+void holdInterrupts() {
+  ensureReady();
+  EnterCriticalSection(&gLock);
+}
+
+void releaseInterrupts() {
+  LeaveCriticalSection(&gLock);
+}
+
+bool moveOver(const std::string& from, const std::string& to) {
+  ensureReady();
+  const std::wstring source = wide(from);
+  EnterCriticalSection(&gLock);
+  const bool moved = MoveFileExW(source.c_str(), wide(to).c_str(),
+                                 MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  if (moved)
+    forget(source);
+  LeaveCriticalSection(&gLock);
+  return moved;
+}
+
+void removeTemporaryFile(const std::string& path) {
+  ensureReady();
+  const std::wstring name = wide(path);
+  EnterCriticalSection(&gLock);
+  DeleteFileW(name.c_str());
+  forget(name);
+  LeaveCriticalSection(&gLock);
+}
+
+void installInterruptCleanup() {
+  ensureReady();
+  SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+bool fileIdentity(const std::string& path, FileIdentity* identity) {
+  const HANDLE file = openToLookAt(wide(path));
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  const bool known = GetFileInformationByHandle(file, &information) != 0;
+  CloseHandle(file);
+  if (!known)
+    return false;
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->index =
+      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return true;
+}
+
+bool sameNameInFolder(const std::string& a, const std::string& b) {
+  const std::wstring first = withoutTrailingDots(wide(a));
+  const std::wstring second = withoutTrailingDots(wide(b));
+  return CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
+                              static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+}

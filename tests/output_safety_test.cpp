@@ -1,0 +1,436 @@
+// The built program never costs its user a file: outputs appear whole or not
+// at all, whatever fails or interrupts the run; links, other spellings and
+// devices are handled as what they lead to; the backups are read without
+// being taken whole into memory and never written. Each case checks the exit
+// status, both output streams and every file of the folder afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "pdb_builder.h"
+#include "program_runner.h"
+#include "sample_backup.h"
+#include "scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const int kNobodyId = 65534;
+
+fixture::Bytes transactions(size_t count, size_t textLength) {
+  fixture::PdbFile file = fixture::transactionFile();
+  for (size_t i = 0; i < count; ++i) {
+    fixture::Txn txn;
+    txn.day = 1 + static_cast<int>(i % 28);
+    txn.month = 1 + static_cast<int>(i / 28 % 12);
+    txn.year = 2004;
+    txn.accountId = sample::kChecking;
+    txn.categoryId = sample::kFood;
+    txn.currencyId = sample::kUsd;
+    txn.amount = txn.accountAmount = 1.25 * static_cast<double>(i % 1000);
+    txn.payee = std::string(textLength < 99 ? textLength : 99, 'p');
+    txn.memo = std::string(textLength * 3 < 304 ? textLength * 3 : 304, 'm');
+    file.addRecord(fixture::transactionRecord(txn), static_cast<uint32_t>(i + 1));
+  }
+  return file.build();
+}
+
+// Every entry of a folder, below it too, with the bytes of each file and the
+// target of each link: what a run may or may not have changed.
+std::map<std::string, std::string> snapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().lexically_relative(folder).string();
+    const fs::file_status status = it->symlink_status();
+    if (fs::is_symlink(status)) {
+      entries[name] = "-> " + fs::read_symlink(it->path()).string();
+    } else if (fs::is_regular_file(status)) {
+      entries[name] = readFileBytes(it->path().string());
+    } else {
+      entries[name] = fs::is_directory(status) ? "<folder>" : "<other>";
+    }
+  }
+  return entries;
+}
+
+class OutputSafety : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(folder_.empty());
+    fs::create_directories(folder_ + "/db");
+    fs::create_directories(folder_ + "/out");
+    ASSERT_TRUE(fixture::writeFile(folder_ + "/db/QMXListDB.pdb", sample::listFile().build()));
+    ASSERT_TRUE(fixture::writeFile(folder_ + "/db/QMXTransDB.pdb", transactions(3, 10)));
+    // What a good run writes, to compare with.
+    const ProgramResult good =
+        run({"-l", "db", "-o", "expected.csv", "-q", "expected.qif"}, RunSettings());
+    ASSERT_EQ(good.exitStatus, 0) << good.err;
+    expectedCsv_ = readFileBytes(path("expected.csv"));
+    expectedQif_ = readFileBytes(path("expected.qif"));
+    fs::remove(path("expected.csv"));
+    fs::remove(path("expected.qif"));
+  }
+
+  std::string path(const std::string& name) const { return folder_ + "/" + name; }
+  ProgramResult run(const std::vector<std::string>& arguments, const RunSettings& settings) {
+    return runProgramWith(folder_, QMX_BINARY, arguments, settings);
+  }
+  // No temporary file anywhere in the folder.
+  void expectNoLeftovers() {
+    std::error_code error;
+    for (auto it = fs::recursive_directory_iterator(folder_, error);
+         it != fs::recursive_directory_iterator(); it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      EXPECT_EQ(name.find(".qmxexport-"), std::string::npos) << it->path() << " was left behind";
+    }
+  }
+
+  ScratchFolder scratch_;
+  std::string folder_ = scratch_.path();
+  std::string expectedCsv_;
+  std::string expectedQif_;
+};
+
+// Runs where something goes wrong: nothing of the folder may change but for
+// the files listed as written.
+struct FailureCase {
+  const char* what;
+  std::vector<std::string> arguments;
+  std::string err;
+  RunSettings settings;
+};
+
+TEST_F(OutputSafety, FailedRunsLeaveEveryFileAsItWas) {
+  std::ofstream(path("out/x.csv")) << "the previous export\n";
+  std::ofstream(path("out/x.qif")) << "!Type:Bank\nthe previous QIF\n";
+  fs::create_symlink("/dev/full", path("out/full.csv"));
+  fs::create_directories(path("out/taken.csv"));
+  RunSettings smallFiles;
+  smallFiles.fileSizeLimit = 200;  // below either output's size
+  const FailureCase cases[] = {
+      {"a file-size limit",
+       {"-l", "db", "-o", "out/x.csv", "-q", "out/x.qif"},
+       "Unable to write output file: out/x.csv\nUnable to write output file: out/x.qif\n",
+       smallFiles},
+      {"a device that is always full",
+       {"-l", "db", "-o", "out/full.csv", "-q", "out/x.qif"},
+       "Unable to write output file: out/full.csv\n"
+       "Not written either, so that both outputs stay as they were: out/x.qif\n",
+       RunSettings()},
+      {"a folder where the CSV file should go",
+       {"-l", "db", "-o", "out/taken.csv", "-q", "out/x.qif"},
+       "Unable to write output file: out/taken.csv\n"
+       "Not written either, so that both outputs stay as they were: out/x.qif\n",
+       RunSettings()},
+      {"a missing folder for the QIF file",
+       {"-l", "db", "-o", "out/x.csv", "-q", "out/none/x.qif"},
+       "Unable to write output file: out/none/x.qif\n"
+       "Not written either, so that both outputs stay as they were: out/x.csv\n",
+       RunSettings()},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = snapshot(folder_);
+    const ProgramResult r = run(c.arguments, c.settings);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(folder_), before);
+  }
+  EXPECT_TRUE(fs::is_symlink(path("out/full.csv")));
+}
+
+// As an ordinary user: a folder that takes no new file, a read-only file,
+// and a second move that fails after the first has replaced its file.
+TEST_F(OutputSafety, FailedRunsOfAnOrdinaryUser) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to run the program as another user";
+  fs::permissions(folder_, fs::perms::all);
+  fs::permissions(path("out"), fs::perms::all);
+  fs::create_directories(path("locked"));
+  fs::permissions(path("locked"), fs::perms::owner_all | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read |
+                                      fs::perms::others_exec);
+  std::ofstream(path("locked/x.csv")) << "the previous export\n";
+  fs::permissions(path("locked/x.csv"), fs::perms::all);  // writable, but not its folder
+  std::ofstream(path("out/readonly.qif")) << "keep me\n";
+  ASSERT_EQ(chown(path("out/readonly.qif").c_str(), kNobodyId, kNobodyId), 0);
+  fs::permissions(path("out/readonly.qif"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  RunSettings nobody;
+  nobody.userId = kNobodyId;
+  const FailureCase cases[] = {
+      {"a folder without write permission",
+       {"-l", "db", "-o", "locked/x.csv"},
+       "Unable to write output file: locked/x.csv\n",
+       nobody},
+      {"a read-only file",
+       {"-l", "db", "-o", "out/new.csv", "-q", "out/readonly.qif"},
+       "Unable to write output file: out/readonly.qif\n"
+       "Not written either, so that both outputs stay as they were: out/new.csv\n",
+       nobody},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto before = snapshot(folder_);
+    const ProgramResult r = run(c.arguments, c.settings);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(folder_), before);
+  }
+
+  // In a folder with the sticky bit, a file of another user cannot be
+  // replaced, though new files can be made there: the QIF move fails after
+  // the CSV file was replaced, and the run says so.
+  fs::create_directories(path("shared"));
+  fs::permissions(path("shared"), fs::perms::all | fs::perms::sticky_bit);
+  std::ofstream(path("shared/x.qif")) << "root's file\n";
+  fs::permissions(path("shared/x.qif"), fs::perms::all);
+  const ProgramResult r = run({"-l", "db", "-o", "out/y.csv", "-q", "shared/x.qif"}, nobody);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.err,
+            "Unable to write output file: shared/x.qif\n"
+            "Already replaced with the new export: out/y.csv\n");
+  EXPECT_EQ(readFileBytes(path("out/y.csv")), expectedCsv_);
+  EXPECT_EQ(readFileBytes(path("shared/x.qif")), "root's file\n");
+  expectNoLeftovers();
+}
+
+// Links lead to the file that gets the content; the links stay links.
+TEST_F(OutputSafety, LinksKeepBeingLinks) {
+  fs::create_directories(path("real"));
+  std::ofstream(path("real/target.csv")) << "old\n";
+  fs::create_symlink("../real/target.csv", path("out/link.csv"));
+  fs::create_symlink("missing.qif", path("out/dangling.qif"));
+  fs::create_symlink("link.csv", path("out/chain.csv"));
+  const ProgramResult r =
+      run({"-l", "db", "-o", "out/chain.csv", "-q", "out/dangling.qif"}, RunSettings());
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(fs::is_symlink(path("out/chain.csv")));
+  EXPECT_TRUE(fs::is_symlink(path("out/link.csv")));
+  EXPECT_TRUE(fs::is_symlink(path("out/dangling.qif")));
+  EXPECT_EQ(readFileBytes(path("real/target.csv")), expectedCsv_);
+  EXPECT_EQ(readFileBytes(path("out/missing.qif")), expectedQif_);
+  expectNoLeftovers();
+
+  // A loop of links cannot be followed: nothing is written.
+  fs::create_symlink("loop2.csv", path("out/loop1.csv"));
+  fs::create_symlink("loop1.csv", path("out/loop2.csv"));
+  const auto before = snapshot(folder_);
+  const ProgramResult loop = run({"-l", "db", "-o", "out/loop1.csv"}, RunSettings());
+  EXPECT_EQ(loop.exitStatus, 1);
+  EXPECT_EQ(loop.err,
+            "Refusing to write out/loop1.csv: it cannot be told whether it is the backup database "
+            "db/QMXListDB.pdb\n");
+  EXPECT_EQ(snapshot(folder_), before);
+}
+
+// A replaced file keeps its permission bits; a new one gets what an
+// ordinary new file gets under the umask.
+TEST_F(OutputSafety, PermissionsAreThoseOfTheFileOrOfANewFile) {
+  std::ofstream(path("out/kept.csv")) << "old\n";
+  fs::permissions(path("out/kept.csv"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  RunSettings strict;
+  strict.fileCreationMask = 027;
+  const ProgramResult r = run({"-l", "db", "-o", "out/kept.csv", "-q", "out/new.qif"}, strict);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(fs::status(path("out/kept.csv")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  EXPECT_EQ(fs::status(path("out/new.qif")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  RunSettings open;
+  open.fileCreationMask = 0;
+  fs::remove(path("out/new.qif"));
+  ASSERT_EQ(run({"-l", "db", "-q", "out/new.qif"}, open).exitStatus, 0);
+  EXPECT_EQ(fs::status(path("out/new.qif")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
+}
+
+// Other spellings of a backup database, or of the other output, are refused
+// before anything is opened.
+TEST_F(OutputSafety, NoSpellingOfOneFileGetsThrough) {
+  fs::create_directories(path("real"));
+  fs::create_directory_symlink("real", path("alias"));
+  fs::create_directory_symlink("db", path("dbalias"));
+  fs::create_hard_link(path("db/QMXListDB.pdb"), path("out/hard.pdb"));
+  fs::create_symlink("../db/QMXTransDB.pdb", path("out/soft.pdb"));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string err;
+  } cases[] = {
+      {{"-o", "out/hard.pdb"},
+       "Refusing to write out/hard.pdb: it is the backup database db/QMXListDB.pdb\n"},
+      {{"-q", "out/soft.pdb"},
+       "Refusing to write out/soft.pdb: it is the backup database db/QMXTransDB.pdb\n"},
+      {{"-o", "dbalias/QMXListDB.pdb"},
+       "Refusing to write dbalias/QMXListDB.pdb: it is the backup database db/QMXListDB.pdb\n"},
+      {{"-o", "db/../db//QMXTransDB.pdb"},
+       "Refusing to write db/../db//QMXTransDB.pdb: it is the backup database "
+       "db/QMXTransDB.pdb\n"},
+      {{"-o", "real/both.txt", "-q", "alias/both.txt"},
+       "Refusing to write real/both.txt: the CSV and QIF outputs are the same file\n"},
+      {{"-o", "./real/./both.txt", "-q", "real//both.txt"},
+       "Refusing to write ./real/./both.txt: the CSV and QIF outputs are the same file\n"},
+      {{"-o", "out/hard.pdb", "-q", "out/../out/hard.pdb"},
+       "Refusing to write out/hard.pdb: it is the backup database db/QMXListDB.pdb\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"-l", "db"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    SCOPED_TRACE(arguments.back());
+    const auto before = snapshot(folder_);
+    const ProgramResult r = run(arguments, RunSettings());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(folder_), before);
+  }
+  // Two names in one folder that only look alike are two files.
+  const ProgramResult r = run({"-l", "db", "-o", "real/a.txt", "-q", "alias/b.txt"}, RunSettings());
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(readFileBytes(path("real/a.txt")), expectedCsv_);
+  EXPECT_EQ(readFileBytes(path("real/b.txt")), expectedQif_);
+}
+
+// Anything named like a backup that is not one is refused without being
+// read whole, and without waiting for a pipe.
+TEST_F(OutputSafety, InputsThatAreNotBackupsAreRefusedQuickly) {
+  fs::create_directories(path("zero"));
+  fs::create_symlink("/dev/zero", path("zero/QMXListDB.pdb"));
+  fs::copy_file(path("db/QMXTransDB.pdb"), path("zero/QMXTransDB.pdb"));
+  fs::create_directories(path("fifo"));
+  fs::copy_file(path("db/QMXListDB.pdb"), path("fifo/QMXListDB.pdb"));
+  ASSERT_EQ(mkfifo(path("fifo/QMXTransDB.pdb").c_str(), 0600), 0);
+  fs::create_directories(path("huge"));
+  {
+    std::ofstream huge(path("huge/QMXListDB.pdb"));
+    huge << "not a backup";
+  }
+  fs::resize_file(path("huge/QMXListDB.pdb"), 3ull << 30);  // sparse: takes no disk
+  fs::copy_file(path("db/QMXTransDB.pdb"), path("huge/QMXTransDB.pdb"));
+  fs::create_directories(path("folder/QMXListDB.pdb"));
+  fs::copy_file(path("db/QMXTransDB.pdb"), path("folder/QMXTransDB.pdb"));
+  for (const char* name : {"zero", "fifo", "huge", "folder"}) {
+    SCOPED_TRACE(name);
+    const bool listIsBad = std::string(name) != "fifo";
+    const std::string bad = std::string(name) + (listIsBad ? "/QMXListDB.pdb" : "/QMXTransDB.pdb");
+    RunSettings limited;
+    limited.fileSizeLimit = 1 << 20;
+    const ProgramResult r = run({"-l", name, "-o", "out/x.csv"}, limited);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "Unable to find PDB file: " + bad + "\n");
+    EXPECT_FALSE(fs::exists(path("out/x.csv")));
+  }
+  expectNoLeftovers();
+}
+
+// A full standard output is a failure for every answer printed there.
+TEST_F(OutputSafety, FullStandardOutputFailsEveryAnswer) {
+  if (!fs::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full";
+  const struct {
+    const char* arguments;
+    int status;
+  } cases[] = {
+      {"--version", 1}, {"-?", 1}, {"-l db", 1},  // the CSV lines
+  };
+  fs::create_directories(path("broken"));
+  std::ofstream(path("broken/QMXListDB.pdb")) << "x";
+  std::ofstream(path("broken/QMXTransDB.pdb")) << "x";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ProgramResult r = runProgramIn(
+        folder_, "/bin/sh",
+        {"-c", std::string("'") + QMX_BINARY + "' " + c.arguments + " > /dev/full </dev/null"});
+    EXPECT_EQ(r.exitStatus, c.status);
+    EXPECT_NE(r.err.find("Unable to write to standard output\n"), std::string::npos) << r.err;
+  }
+  const ProgramResult broken = runProgramIn(
+      folder_, "/bin/sh", {"-c", std::string("'") + QMX_BINARY + "' -l broken > /dev/full"});
+  EXPECT_EQ(broken.exitStatus, 1);
+  EXPECT_EQ(broken.err, "Unable to write to standard output\n");
+}
+
+// A program started in the background, for interrupting it.
+struct Started {
+  pid_t pid = -1;
+};
+
+Started start(const std::string& folder, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = {QMX_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : command)
+    argv.push_back(word.data());
+  argv.push_back(nullptr);
+  Started started;
+  started.pid = fork();
+  if (started.pid == 0) {
+    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+      signal(signalNumber, SIG_DFL);
+    if (chdir(folder.c_str()) != 0)
+      _exit(127);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return started;
+}
+
+// The size of the first temporary file in the folder, or -1 when there is
+// none (yet, or any more).
+long long temporarySize(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().filename().string().rfind(".qmxexport-", 0) == 0) {
+      const auto size = fs::file_size(entry.path(), error);
+      return error ? -1 : static_cast<long long>(size);
+    }
+  }
+  return -1;
+}
+
+// An interrupt at any moment of the writing leaves every destination as it
+// was and no temporary file; the program ends by the signal itself. The
+// signal is sent once the temporary file has grown, never after a delay.
+TEST_F(OutputSafety, InterruptsLeaveEveryDestinationAsItWas) {
+  ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), transactions(65535, 200)));
+  std::ofstream(path("out/x.csv")) << "the previous export\n";
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signalNumber));
+    const auto before = snapshot(folder_);
+    const Started program = start(folder_, {"-l", "db", "-o", "out/x.csv", "-q", "out/x.qif"});
+    ASSERT_GT(program.pid, 0);
+    int status = 0;
+    bool ended = false;
+    // Waits for progress: the temporary CSV file past its first megabyte.
+    while (temporarySize(path("out")) < (1 << 20)) {
+      if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
+        ended = true;
+        break;
+      }
+    }
+    ASSERT_FALSE(ended) << "the export ended before it could be interrupted";
+    kill(program.pid, signalNumber);
+    ASSERT_EQ(waitpid(program.pid, &status, 0), program.pid);
+    EXPECT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_EQ(snapshot(folder_), before);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,200 @@
+// The Windows build never overwrites a backup or mixes its outputs, however
+// a Windows user spells the name: another drive letter for the same folder,
+// letter case, the short 8.3 name, trailing dots and blanks on a folder,
+// the \\?\ and \\.\ prefixes. Its outputs replace files whole, through a temporary file.
+//
+// Run by scripts/test_windows.sh with QMX_WINDOWS_PROGRAM naming the .exe,
+// QMX_WINDOWS_RUNNER the program that starts it (Wine) and WINEPREFIX its
+// prefix, where drive B: is made for the test; skipped without them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "pdb_builder.h"
+#include "program_runner.h"
+#include "sample_backup.h"
+#include "scratch_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string windowsPath(const std::string& path) {
+  std::string converted = "Z:";
+  for (char c : path)
+    converted += c == '/' ? '\\' : c;
+  return converted;
+}
+
+std::string upperCase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  }
+  return text;
+}
+
+// What a command prints on its standard output, without the line end.
+std::string outputOf(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr)
+    return text;
+  std::array<char, 512> buffer{};
+  while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr)
+    text += buffer.data();
+  pclose(pipe);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+    text.pop_back();
+  return text;
+}
+
+class WindowsSafetyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* program = std::getenv("QMX_WINDOWS_PROGRAM");
+    const char* runner = std::getenv("QMX_WINDOWS_RUNNER");
+    const char* prefix = std::getenv("WINEPREFIX");
+    if (!program || !*program || !runner || !*runner || !prefix || !*prefix)
+      GTEST_SKIP() << "QMX_WINDOWS_PROGRAM, QMX_WINDOWS_RUNNER and WINEPREFIX are not set";
+    program_ = program;
+    runner_ = runner;
+    fs::create_directories(folder_ + "/backup");
+    ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXListDB.pdb", sample::listFile().build()));
+    fixture::PdbFile transactions = fixture::transactionFile();
+    fixture::Txn txn;
+    txn.day = 15;
+    txn.month = 3;
+    txn.year = 2004;
+    txn.accountId = sample::kChecking;
+    txn.currencyId = sample::kUsd;
+    txn.amount = txn.accountAmount = 12.5;
+    txn.payee = "Grocer";
+    transactions.addRecord(fixture::transactionRecord(txn), 1);
+    ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXTransDB.pdb", transactions.build()));
+    listBytes_ = readFileBytes(folder_ + "/backup/QMXListDB.pdb");
+    transactionBytes_ = readFileBytes(folder_ + "/backup/QMXTransDB.pdb");
+    // Drive B: is the backup folder under a second name, as subst or a
+    // mapped network drive makes it.
+    drive_ = std::string(prefix) + "/dosdevices/b:";
+    fs::remove(drive_);
+    fs::create_directory_symlink(folder_ + "/backup", drive_);
+  }
+  void TearDown() override {
+    if (!drive_.empty())
+      fs::remove(drive_);
+  }
+
+  ProgramResult run(const std::vector<std::string>& arguments) {
+    setenv("QMX_RUNNER", runner_.c_str(), 1);
+    ProgramResult result = runProgramIn(folder_, program_, arguments);
+    unsetenv("QMX_RUNNER");
+    return result;
+  }
+  std::string backup() const { return windowsPath(folder_ + "/backup"); }
+  void expectBackupUnchanged() {
+    EXPECT_EQ(readFileBytes(folder_ + "/backup/QMXListDB.pdb"), listBytes_);
+    EXPECT_EQ(readFileBytes(folder_ + "/backup/QMXTransDB.pdb"), transactionBytes_);
+  }
+  // The names in a folder of this machine, for finding what a run left.
+  std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScratchFolder scratch_;
+  std::string folder_ = scratch_.path();
+  std::string program_;
+  std::string runner_;
+  std::string drive_;
+  std::string listBytes_;
+  std::string transactionBytes_;
+};
+
+TEST_F(WindowsSafetyTest, NoSpellingOfABackupIsWritten) {
+  const std::string list = backup() + "\\QMXListDB.pdb";
+  const std::string transactions = backup() + "\\QMXTransDB.pdb";
+  // The short name Wine gives the list database, as a Windows user sees it.
+  const std::string shortName =
+      outputOf("'" + runner_ + "' winepath -s '" + list + "' 2>/dev/null");
+  const std::vector<std::string> spellings = {
+      "B:\\QMXListDB.pdb",
+      "b:\\qmxtransdb.PDB",
+      backup() + "\\qmxlistdb.pdb",
+      upperCase(transactions),
+      backup() + ".\\QMXListDB.pdb",
+      "\\\\?\\" + list,
+      "\\\\.\\" + transactions,
+      backup() + "\\.\\..\\backup\\\\QMXListDB.pdb",
+      shortName,
+  };
+  for (const std::string& spelling : spellings) {
+    SCOPED_TRACE(spelling);
+    if (spelling.empty())
+      continue;  // no short name could be had
+    const ProgramResult r = run({"-l", backup(), "-o", spelling});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err.rfind("Refusing to write " + spelling + ": it is the backup database ", 0), 0u)
+        << r.err;
+    expectBackupUnchanged();
+  }
+  EXPECT_NE(shortName.find('~'), std::string::npos) << "no short name: " << shortName;
+}
+
+TEST_F(WindowsSafetyTest, OneFileForBothOutputsIsRefused) {
+  fs::create_directories(folder_ + "/out");
+  const std::string out = windowsPath(folder_ + "/out");
+  const std::vector<std::pair<std::string, std::string>> pairs = {
+      {out + "\\case.csv", out + "\\CASE.CSV"},
+      {out + "\\both.txt", out + ". \\BOTH.TXT"},
+      {"B:\\both.csv", backup() + "\\BOTH.csv"},
+  };
+  for (const auto& [csv, qif] : pairs) {
+    SCOPED_TRACE(csv + " and " + qif);
+    const ProgramResult r = run({"-l", backup(), "-o", csv, "-q", qif});
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err,
+              "Refusing to write " + csv + ": the CSV and QIF outputs are the same file\r\n");
+  }
+  EXPECT_TRUE(namesIn(folder_ + "/out").empty());
+  EXPECT_EQ(namesIn(folder_ + "/backup"),
+            (std::vector<std::string>{"QMXListDB.pdb", "QMXTransDB.pdb"}));
+}
+
+// Through the second drive letter an output is written where it belongs,
+// replacing the old file whole, with no temporary file left.
+TEST_F(WindowsSafetyTest, OutputsReplaceFilesWhole) {
+  std::ofstream(folder_ + "/backup/old.csv") << "the previous export\n";
+  const ProgramResult r = run({"-l", "B:\\", "-o", "B:\\old.csv", "-q", "B:\\new"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string csv = readFileBytes(folder_ + "/backup/old.csv");
+  EXPECT_NE(csv.find("\"Grocer\""), std::string::npos) << csv;
+  EXPECT_NE(csv.find("\r\n"), std::string::npos);
+  EXPECT_NE(readFileBytes(folder_ + "/backup/new.qif").find("PGrocer\r\n"), std::string::npos);
+  EXPECT_EQ(namesIn(folder_ + "/backup"),
+            (std::vector<std::string>{"QMXListDB.pdb", "QMXTransDB.pdb", "new.qif", "old.csv"}));
+  expectBackupUnchanged();
+
+  // A QIF file that cannot be made: the CSV file stays as it was.
+  const ProgramResult failed = run({"-l", "B:\\", "-o", "B:\\old.csv", "-q", "B:\\missing\\x.qif"});
+  EXPECT_EQ(failed.exitStatus, 1);
+  EXPECT_EQ(failed.err,
+            "Unable to write output file: B:\\missing\\x.qif\r\n"
+            "Not written either, so that both outputs stay as they were: B:\\old.csv\r\n");
+  EXPECT_EQ(readFileBytes(folder_ + "/backup/old.csv"), csv);
+  EXPECT_EQ(namesIn(folder_ + "/backup"),
+            (std::vector<std::string>{"QMXListDB.pdb", "QMXTransDB.pdb", "new.qif", "old.csv"}));
+}
+
+}  // namespace
