@@ -90,6 +90,11 @@ echo "test_windows: manifest embedded, longPathAware, supported Windows versions
 export QMX_WINDOWS_PROGRAM="$exe" QMX_WINDOWS_RUNNER="$wine"
 timeout 600 "$build/tests/windows_build_tests"
 timeout 900 "$build/tests/wine_tests"
-localedef -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8"
+# localedef reports harmless warnings with status 1; what counts is the result.
+localedef -c -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" || true
+[ -f "$locales/ru_RU.UTF-8/LC_CTYPE" ] || {
+  echo "test_windows: could not build the ru_RU.UTF-8 locale" >&2
+  exit 1
+}
 LOCPATH="$locales" LC_ALL=ru_RU.UTF-8 timeout 900 "$build/tests/wine_tests" \
   --gtest_filter='WindowsNames.*:WindowsCmd.*'

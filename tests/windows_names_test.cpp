@@ -122,6 +122,31 @@ TEST_F(WindowsNames, ExportsWithNamesInEveryScript) {
   }
 }
 
+// Paths beyond 260 characters, with and without the \\?\ prefix: nothing in
+// the program cuts them. (Wine does not enforce the limit; on Windows the
+// manifest's longPathAware lets the unprefixed form through.)
+TEST_F(WindowsNames, LongAndPrefixedPaths) {
+  std::string deep = scratch_.path();
+  while (deep.size() < 300)
+    deep +=
+        "/\xd0\xb3\xd0\xbb\xd1\x83\xd0\xb1\xd0\xbe\xd0\xba\xd0\xbe-" + std::to_string(deep.size());
+  fs::create_directories(deep);
+  ASSERT_TRUE(writeGeneratedBackup(deep, 5, 40));
+  const std::string expected = linuxOutput({"-l", deep, "-o", "x.csv"}, "x.csv");
+  for (const std::string& prefix : {std::string(), std::string("\\\\?\\")}) {
+    SCOPED_TRACE(prefix);
+    const std::string here = freshFolder("windows-" + std::to_string(++runs_));
+    const std::string output =
+        prefix + windowsPath(deep) + "\\\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.csv";
+    const ProgramResult result =
+        runWindowsProgram(wine_, here, {"-l", prefix + windowsPath(deep) + "\\", "-o", output});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(
+        sameBytes(readFileBytes(deep + "/\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.csv"), expected));
+    fs::remove(deep + "/\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.csv");
+  }
+}
+
 // C:\Łodz is read, not C:\Lodz, the folder the ANSI code page maps it to.
 TEST_F(WindowsNames, FolderWithLookAlikeIsTheOneRead) {
   const std::string polish = backupOnDriveC("C:\\\xc5\x81odz", 1);

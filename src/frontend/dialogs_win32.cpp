@@ -50,8 +50,8 @@ bool desktopIsVisible() {
   return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
-// Says on standard error what a message box would have said, when the box
-// could not be shown.
+// Shows the error message box; when it cannot be shown, says the same on
+// standard error.
 void showError(HWND owner, const std::string& text) {
   const int answer =
       MessageBoxW(owner, utf8ToWide(text).c_str(), utf8ToWide(kBackupFilesMissingCaption).c_str(),

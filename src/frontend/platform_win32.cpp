@@ -71,7 +71,9 @@ class ConsoleBuffer : public std::streambuf {
     size_t left = wide.size();
     while (left > 0) {
       DWORD written = 0;
-      const DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+      DWORD chunk = left > 8192 ? 8192 : static_cast<DWORD>(left);
+      if (chunk < left && data[chunk - 1] >= 0xD800 && data[chunk - 1] <= 0xDBFF)
+        --chunk;  // a surrogate pair stays together
       if (!WriteConsoleW(console_, data, chunk, &written, nullptr) || written == 0)
         return false;
       data += written;
@@ -106,7 +108,7 @@ bool isConsole(HANDLE handle) {
 // The console buffers and the stream buffers they replace while in use. The
 // one instance is made on first use, after the standard streams, so it is
 // gone before them and hands them their own buffers back on its way out,
-// however the program ends.
+// also when the program ends through exit.
 struct ConsoleStreams {
   ConsoleBuffer output{GetStdHandle(STD_OUTPUT_HANDLE)};
   ConsoleBuffer error{GetStdHandle(STD_ERROR_HANDLE)};
