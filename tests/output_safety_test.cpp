@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -337,6 +338,24 @@ TEST_F(OutputSafety, InputsThatAreNotBackupsAreRefusedQuickly) {
     EXPECT_FALSE(fs::exists(path("out/x.csv")));
   }
   expectNoLeftovers();
+}
+
+// Running out of memory is reported like any other failure, and leaves no
+// temporary file. (Not under a sanitizer or valgrind, which need the address
+// space themselves.)
+TEST_F(OutputSafety, RunningOutOfMemoryIsReported) {
+  const char* runner = std::getenv("QMX_RUNNER");
+  if ((runner != nullptr && *runner != '\0') || std::getenv("ASAN_OPTIONS") != nullptr)
+    GTEST_SKIP() << "the address space is not the program's own";
+  ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), transactions(65535, 10)));
+  std::ofstream(path("out/x.csv")) << "the previous export\n";
+  const auto before = snapshot(folder_);
+  RunSettings small;
+  small.memoryLimit = 24 << 20;  // the records alone need about 30 MiB
+  const ProgramResult r = run({"-l", "db", "-o", "out/x.csv"}, small);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.err, "Error: not enough memory to finish the export\n");
+  EXPECT_EQ(snapshot(folder_), before);
 }
 
 // A full standard output is a failure for every answer printed there.

@@ -7,6 +7,9 @@
 // QMX_WINDOWS_RUNNER the program that starts it (Wine) and WINEPREFIX its
 // prefix, where drive B: is made for the test; skipped without them.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -195,6 +198,60 @@ TEST_F(WindowsSafetyTest, OutputsReplaceFilesWhole) {
   EXPECT_EQ(readFileBytes(folder_ + "/backup/old.csv"), csv);
   EXPECT_EQ(namesIn(folder_ + "/backup"),
             (std::vector<std::string>{"QMXListDB.pdb", "QMXTransDB.pdb", "new.qif", "old.csv"}));
+}
+
+// Ctrl-C while the files are written (Wine passes SIGINT to the program as
+// Ctrl-C): the temporary files go, every destination stays as it was, and
+// the program ends with the status of a program stopped by Ctrl-C. The
+// signal is sent once a temporary file has grown, never after a delay.
+TEST_F(WindowsSafetyTest, CtrlCLeavesEveryDestinationAsItWas) {
+  fixture::PdbFile transactions = fixture::transactionFile();
+  for (uint32_t i = 0; i < 65535; ++i) {
+    fixture::Txn txn;
+    txn.day = 1 + static_cast<int>(i % 28);
+    txn.month = 1 + static_cast<int>(i / 28 % 12);
+    txn.year = 2004;
+    txn.accountId = sample::kChecking;
+    txn.currencyId = sample::kUsd;
+    txn.amount = txn.accountAmount = 1.5;
+    txn.payee = std::string(90, 'p');
+    txn.memo = std::string(300, 'm');
+    transactions.addRecord(fixture::transactionRecord(txn), i + 1);
+  }
+  ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXTransDB.pdb", transactions.build()));
+  std::ofstream(folder_ + "/backup/out.csv") << "the previous export\n";
+  const std::vector<std::string> before = namesIn(folder_ + "/backup");
+
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGINT, SIG_DFL);
+    if (chdir((folder_ + "/backup").c_str()) != 0)
+      _exit(127);
+    execl(runner_.c_str(), runner_.c_str(), program_.c_str(), "-o", "out.csv", "-q", "out.qif",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  bool ended = false;
+  bool grown = false;
+  while (!grown && !ended) {
+    for (const auto& entry : fs::directory_iterator(folder_ + "/backup")) {
+      std::error_code error;
+      if (entry.path().filename().string().rfind(".qmxexport-", 0) == 0 &&
+          fs::file_size(entry.path(), error) > (1u << 20) && !error) {
+        grown = true;
+      }
+    }
+    ended = waitpid(child, &status, WNOHANG) == child;
+  }
+  ASSERT_FALSE(ended) << "the export ended before it could be interrupted";
+  kill(child, SIGINT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0xC000013A & 0xFF);
+  EXPECT_EQ(namesIn(folder_ + "/backup"), before);
+  EXPECT_EQ(readFileBytes(folder_ + "/backup/out.csv"), "the previous export\n");
 }
 
 }  // namespace
