@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -29,21 +30,8 @@ namespace fs = std::filesystem;
 const int kNobodyId = 65534;
 
 fixture::Bytes transactions(size_t count, size_t textLength) {
-  fixture::PdbFile file = fixture::transactionFile();
-  for (size_t i = 0; i < count; ++i) {
-    fixture::Txn txn;
-    txn.day = 1 + static_cast<int>(i % 28);
-    txn.month = 1 + static_cast<int>(i / 28 % 12);
-    txn.year = 2004;
-    txn.accountId = sample::kChecking;
-    txn.categoryId = sample::kFood;
-    txn.currencyId = sample::kUsd;
-    txn.amount = txn.accountAmount = 1.25 * static_cast<double>(i % 1000);
-    txn.payee = std::string(textLength < 99 ? textLength : 99, 'p');
-    txn.memo = std::string(textLength * 3 < 304 ? textLength * 3 : 304, 'm');
-    file.addRecord(fixture::transactionRecord(txn), static_cast<uint32_t>(i + 1));
-  }
-  return file.build();
+  return sample::transactionFile(count, std::min<size_t>(textLength, 99),
+                                 std::min<size_t>(textLength * 3, 304));
 }
 
 // Every entry of a folder, below it too, with the bytes of each file and the

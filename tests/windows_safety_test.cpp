@@ -205,20 +205,8 @@ TEST_F(WindowsSafetyTest, OutputsReplaceFilesWhole) {
 // the program ends with the status of a program stopped by Ctrl-C. The
 // signal is sent once a temporary file has grown, never after a delay.
 TEST_F(WindowsSafetyTest, CtrlCLeavesEveryDestinationAsItWas) {
-  fixture::PdbFile transactions = fixture::transactionFile();
-  for (uint32_t i = 0; i < 65535; ++i) {
-    fixture::Txn txn;
-    txn.day = 1 + static_cast<int>(i % 28);
-    txn.month = 1 + static_cast<int>(i / 28 % 12);
-    txn.year = 2004;
-    txn.accountId = sample::kChecking;
-    txn.currencyId = sample::kUsd;
-    txn.amount = txn.accountAmount = 1.5;
-    txn.payee = std::string(90, 'p');
-    txn.memo = std::string(300, 'm');
-    transactions.addRecord(fixture::transactionRecord(txn), i + 1);
-  }
-  ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXTransDB.pdb", transactions.build()));
+  ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXTransDB.pdb",
+                                 sample::transactionFile(65535, 90, 300)));
   std::ofstream(folder_ + "/backup/out.csv") << "the previous export\n";
   const std::vector<std::string> before = namesIn(folder_ + "/backup");
 
