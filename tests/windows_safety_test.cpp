@@ -200,6 +200,16 @@ TEST_F(WindowsSafetyTest, OutputsReplaceFilesWhole) {
             (std::vector<std::string>{"QMXListDB.pdb", "QMXTransDB.pdb", "new.qif", "old.csv"}));
 }
 
+// The null device takes an output like any file, and is never replaced.
+TEST_F(WindowsSafetyTest, NullDeviceTakesTheOutputs) {
+  const ProgramResult r = run({"-l", backup(), "-o", "NUL", "-q", "nul"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"backup"});
+  expectBackupUnchanged();
+}
+
 // Ctrl-C while the files are written (Wine passes SIGINT to the program as
 // Ctrl-C): the temporary files go, every destination stays as it was, and
 // the program ends with the status of a program stopped by Ctrl-C. The
