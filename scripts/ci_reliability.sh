@@ -28,7 +28,7 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 logs=$(realpath "$build")/memcheck-logs
 rm -rf "$logs"
 mkdir -p "$logs"
-# Some cases run the program as another user (nobody); its reports land here too.
+# Some runs are made as an ordinary user; their reports go here too.
 chmod 1777 "$logs"
 export QMX_RUNNER=$(realpath scripts/memcheck_runner.sh) QMX_MEMCHECK_LOGS=$logs
 "$build/tests/end_to_end_tests"

@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,21 +30,8 @@ namespace fs = std::filesystem;
 const int kNobodyId = 65534;
 
 fixture::Bytes transactions(size_t count, size_t textLength) {
-  fixture::PdbFile file = fixture::transactionFile();
-  for (size_t i = 0; i < count; ++i) {
-    fixture::Txn txn;
-    txn.day = 1 + static_cast<int>(i % 28);
-    txn.month = 1 + static_cast<int>(i / 28 % 12);
-    txn.year = 2004;
-    txn.accountId = sample::kChecking;
-    txn.categoryId = sample::kFood;
-    txn.currencyId = sample::kUsd;
-    txn.amount = txn.accountAmount = 1.25 * static_cast<double>(i % 1000);
-    txn.payee = std::string(textLength < 99 ? textLength : 99, 'p');
-    txn.memo = std::string(textLength * 3 < 304 ? textLength * 3 : 304, 'm');
-    file.addRecord(fixture::transactionRecord(txn), static_cast<uint32_t>(i + 1));
-  }
-  return file.build();
+  return sample::transactionFile(count, std::min<size_t>(textLength, 99),
+                                 std::min<size_t>(textLength * 3, 304));
 }
 
 // Every entry of a folder, below it too, with the bytes of each file and the
@@ -337,6 +326,24 @@ TEST_F(OutputSafety, InputsThatAreNotBackupsAreRefusedQuickly) {
     EXPECT_FALSE(fs::exists(path("out/x.csv")));
   }
   expectNoLeftovers();
+}
+
+// Running out of memory is reported like any other failure, and leaves no
+// temporary file. (Not under a sanitizer or valgrind, which need the address
+// space themselves.)
+TEST_F(OutputSafety, RunningOutOfMemoryIsReported) {
+  const char* runner = std::getenv("QMX_RUNNER");
+  if ((runner != nullptr && *runner != '\0') || std::getenv("ASAN_OPTIONS") != nullptr)
+    GTEST_SKIP() << "the address space is not the program's own";
+  ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), transactions(65535, 10)));
+  std::ofstream(path("out/x.csv")) << "the previous export\n";
+  const auto before = snapshot(folder_);
+  RunSettings small;
+  small.memoryLimit = 24 << 20;  // the records alone need about 30 MiB
+  const ProgramResult r = run({"-l", "db", "-o", "out/x.csv"}, small);
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.err, "Error: not enough memory to finish the export\n");
+  EXPECT_EQ(snapshot(folder_), before);
 }
 
 // A full standard output is a failure for every answer printed there.

@@ -81,6 +81,12 @@ ProgramResult runProgramWith(const std::string& workingFolder, const std::string
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
         _exit(127);
     }
+    if (settings.memoryLimit >= 0) {
+      const rlimit limit = {static_cast<rlim_t>(settings.memoryLimit),
+                            static_cast<rlim_t>(settings.memoryLimit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0)
+        _exit(127);
+    }
     if (settings.fileCreationMask >= 0)
       umask(static_cast<mode_t>(settings.fileCreationMask));
     if (settings.userId >= 0) {

@@ -18,6 +18,7 @@ struct ProgramResult {
 struct RunSettings {
   std::string standardInput;
   long long fileSizeLimit = -1;  // in bytes; -1 for none
+  long long memoryLimit = -1;    // address space in bytes; -1 for none
   int userId = -1;               // run as this user (and group) ID; needs root
   int fileCreationMask = -1;     // the umask; -1 keeps the test's own
 };

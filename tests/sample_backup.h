@@ -4,6 +4,7 @@
 #ifndef QMX_TESTS_SAMPLE_BACKUP_H_
 #define QMX_TESTS_SAMPLE_BACKUP_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,11 @@ struct ListNames {
 // Records in this order: USD, JPY, the label, the checking account, Savings,
 // the category.
 fixture::PdbFile listFile(const ListNames& names = ListNames());
+
+// A transaction database of `count` transactions of the checking account in
+// dollars, spread over 2004, with payees and memos of the given lengths: a
+// backup as large as they come for count 65,535 and long texts.
+fixture::Bytes transactionFile(size_t count, size_t payeeLength, size_t memoLength);
 
 }  // namespace sample
 

@@ -7,6 +7,9 @@
 // QMX_WINDOWS_RUNNER the program that starts it (Wine) and WINEPREFIX its
 // prefix, where drive B: is made for the test; skipped without them.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -195,6 +198,58 @@ TEST_F(WindowsSafetyTest, OutputsReplaceFilesWhole) {
   EXPECT_EQ(readFileBytes(folder_ + "/backup/old.csv"), csv);
   EXPECT_EQ(namesIn(folder_ + "/backup"),
             (std::vector<std::string>{"QMXListDB.pdb", "QMXTransDB.pdb", "new.qif", "old.csv"}));
+}
+
+// The null device takes an output like any file, and is never replaced.
+TEST_F(WindowsSafetyTest, NullDeviceTakesTheOutputs) {
+  const ProgramResult r = run({"-l", backup(), "-o", "NUL", "-q", "nul"});
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"backup"});
+  expectBackupUnchanged();
+}
+
+// Ctrl-C while the files are written (Wine passes SIGINT to the program as
+// Ctrl-C): the temporary files go, every destination stays as it was, and
+// the program ends with the status of a program stopped by Ctrl-C. The
+// signal is sent once a temporary file has grown, never after a delay.
+TEST_F(WindowsSafetyTest, CtrlCLeavesEveryDestinationAsItWas) {
+  ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXTransDB.pdb",
+                                 sample::transactionFile(65535, 90, 300)));
+  std::ofstream(folder_ + "/backup/out.csv") << "the previous export\n";
+  const std::vector<std::string> before = namesIn(folder_ + "/backup");
+
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGINT, SIG_DFL);
+    if (chdir((folder_ + "/backup").c_str()) != 0)
+      _exit(127);
+    execl(runner_.c_str(), runner_.c_str(), program_.c_str(), "-o", "out.csv", "-q", "out.qif",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  int status = 0;
+  bool ended = false;
+  bool grown = false;
+  while (!grown && !ended) {
+    for (const auto& entry : fs::directory_iterator(folder_ + "/backup")) {
+      std::error_code error;
+      if (entry.path().filename().string().rfind(".qmxexport-", 0) == 0 &&
+          fs::file_size(entry.path(), error) > (1u << 20) && !error) {
+        grown = true;
+      }
+    }
+    ended = waitpid(child, &status, WNOHANG) == child;
+  }
+  ASSERT_FALSE(ended) << "the export ended before it could be interrupted";
+  kill(child, SIGINT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0xC000013A & 0xFF);
+  EXPECT_EQ(namesIn(folder_ + "/backup"), before);
+  EXPECT_EQ(readFileBytes(folder_ + "/backup/out.csv"), "the previous export\n");
 }
 
 }  // namespace

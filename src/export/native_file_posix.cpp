@@ -38,15 +38,20 @@ void onEndingSignal(int signalNumber) {
   raise(signalNumber);
 }
 
+sigset_t endingSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  for (int signalNumber : kEndingSignals)
+    sigaddset(&signals, signalNumber);
+  return signals;
+}
+
 // Blocks the ending signals for its lifetime: a handler then cannot run
 // between two steps that belong together.
 struct SignalsHeld {
   sigset_t previous;
   SignalsHeld() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signalNumber : kEndingSignals)
-      sigaddset(&held, signalNumber);
+    const sigset_t held = endingSignals();
     sigprocmask(SIG_BLOCK, &held, &previous);
   }
   ~SignalsHeld() { sigprocmask(SIG_SETMASK, &previous, nullptr); }
@@ -154,18 +159,12 @@ bool closeFile(NativeFile file) {
 }
 
 void holdInterrupts() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signalNumber : kEndingSignals)
-    sigaddset(&held, signalNumber);
+  const sigset_t held = endingSignals();
   sigprocmask(SIG_BLOCK, &held, nullptr);
 }
 
 void releaseInterrupts() {
-  sigset_t held;
-  sigemptyset(&held);
-  for (int signalNumber : kEndingSignals)
-    sigaddset(&held, signalNumber);
+  const sigset_t held = endingSignals();
   sigprocmask(SIG_UNBLOCK, &held, nullptr);
 }
 
@@ -187,9 +186,7 @@ void installInterruptCleanup() {
   for (int signalNumber : kEndingSignals) {
     struct sigaction action {};
     action.sa_handler = onEndingSignal;
-    sigemptyset(&action.sa_mask);
-    for (int other : kEndingSignals)
-      sigaddset(&action.sa_mask, other);
+    action.sa_mask = endingSignals();
     struct sigaction previous {};
     // A signal the program was started with ignored stays ignored (nohup).
     if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)

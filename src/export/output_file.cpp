@@ -94,7 +94,8 @@ namespace {
 // Where a name leads, for telling whether two names are one file.
 struct Place {
   bool exists = false;
-  FileIdentity file;  // when it exists
+  FileIdentity file;    // when it exists
+  bool device = false;  // a device that has no file identity (NUL, CON)
   bool folderKnown = false;
   FileIdentity folder;    // of a file that does not exist yet
   std::string finalName;  // of a file that does not exist yet
@@ -110,7 +111,12 @@ bool locate(const std::string& name, Place* place) {
     place->exists = true;
     return true;
   }
-  if (pathKind(destination) != PathKind::kMissing)
+  const PathKind kind = pathKind(destination);
+  if (kind == PathKind::kOther) {
+    place->device = true;
+    return true;
+  }
+  if (kind != PathKind::kMissing)
     return false;
   const fs::path path = fs::u8path(destination);
   place->finalName = path.filename().u8string();
@@ -133,7 +139,10 @@ Sameness compareFiles(const std::string& a, const std::string& b) {
   if (!locate(a, &first) || !locate(b, &second))
     return Sameness::kUnknown;
   bool same = false;
-  if (first.exists || second.exists) {
+  if (first.device || second.device) {
+    // Writing a device never touches a file of the user's.
+    same = false;
+  } else if (first.exists || second.exists) {
     same = first.exists && second.exists && first.file == second.file;
   } else if (first.folderKnown && second.folderKnown) {
     same = first.folder == second.folder && sameNameInFolder(first.finalName, second.finalName);
