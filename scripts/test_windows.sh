@@ -25,7 +25,7 @@ wine=${WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 wineserver=${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMX_WERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qmxexport windows_build_tests wine_tests
+cmake --build "$build" -j"$(nproc)" --target qmxexport wine_tests
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DQMX_WERROR=ON >/dev/null
 cmake --build "$windows_build" -j"$(nproc)" --target qmxexport hold_file
@@ -88,7 +88,6 @@ fi
 echo "test_windows: manifest embedded, longPathAware, supported Windows versions, read by Wine"
 
 export QMX_WINDOWS_PROGRAM="$exe" QMX_WINDOWS_RUNNER="$wine"
-timeout 600 "$build/tests/windows_build_tests"
 timeout 900 "$build/tests/wine_tests"
 # localedef reports harmless warnings with status 1; what counts is the result.
 localedef -c -i ru_RU -f UTF-8 "$locales/ru_RU.UTF-8" || true

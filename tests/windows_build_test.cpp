@@ -15,34 +15,9 @@
 #include "pdb_builder.h"
 #include "program_runner.h"
 #include "scratch_folder.h"
+#include "wine_harness.h"
 
 namespace {
-
-// "\n" as a Windows text-mode stream writes it.
-std::string withWindowsLineEnds(const std::string& text) {
-  std::string converted;
-  for (char c : text) {
-    if (c == '\n')
-      converted += '\r';
-    converted += c;
-  }
-  return converted;
-}
-
-// The same folder as Wine shows it: drive Z: is the root of this machine.
-std::string windowsPath(const std::string& path) {
-  std::string converted = "Z:";
-  for (char c : path)
-    converted += c == '/' ? '\\' : c;
-  return converted;
-}
-
-std::string replaceAll(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-    text.replace(at, from.size(), to);
-  }
-  return text;
-}
 
 // A backup with what tends to differ between platforms: several accounts and
 // currencies, amounts with and without decimals, a memo with a line feed,
@@ -97,13 +72,8 @@ void writeBackup(const std::string& folder) {
 class WindowsBuildTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const char* program = std::getenv("QMX_WINDOWS_PROGRAM");
-    const char* runner = std::getenv("QMX_WINDOWS_RUNNER");
-    if (!program || !*program || !runner || !*runner) {
-      GTEST_SKIP() << "QMX_WINDOWS_PROGRAM and QMX_WINDOWS_RUNNER are not set";
-    }
-    program_ = program;
-    runner_ = runner;
+    if (!wineSetupFromEnvironment(wine_))
+      GTEST_SKIP() << "QMX_WINDOWS_PROGRAM, QMX_WINDOWS_RUNNER and WINEPREFIX are not set";
     backup_ = backupFolder_.path();
     ASSERT_FALSE(backup_.empty());
     writeBackup(backup_);
@@ -113,14 +83,10 @@ class WindowsBuildTest : public ::testing::Test {
   }
 
   ProgramResult runWindows(const std::string& folder, const std::vector<std::string>& arguments) {
-    setenv("QMX_RUNNER", runner_.c_str(), 1);
-    ProgramResult result = runProgramIn(folder, program_, arguments);
-    unsetenv("QMX_RUNNER");
-    return result;
+    return runWindowsProgram(wine_, folder, arguments);
   }
 
-  std::string program_;
-  std::string runner_;
+  WineSetup wine_;
   ScratchFolder backupFolder_;
   std::string backup_;
 };
@@ -189,7 +155,7 @@ TEST_F(WindowsBuildTest, SameResultsWithWindowsLineEnds) {
     // Paths in messages and the usage text: the program, the folder with
     // the separator added to it, and below it.
     auto inWindowsForm = [&](const std::string& text) {
-      std::string converted = replaceAll(text, QMX_BINARY, windowsPath(program_));
+      std::string converted = replaceAll(text, QMX_BINARY, windowsPath(wine_.program));
       converted = replaceAll(converted, source + "/broken/", windowsPath(source) + "\\broken\\");
       converted = replaceAll(converted, source + "/", windowsPath(source) + "\\");
       return withWindowsLineEnds(converted);

@@ -24,17 +24,11 @@
 #include "program_runner.h"
 #include "sample_backup.h"
 #include "scratch_folder.h"
+#include "wine_harness.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string windowsPath(const std::string& path) {
-  std::string converted = "Z:";
-  for (char c : path)
-    converted += c == '/' ? '\\' : c;
-  return converted;
-}
 
 std::string upperCase(std::string text) {
   for (char& c : text) {
@@ -62,13 +56,8 @@ std::string outputOf(const std::string& command) {
 class WindowsSafetyTest : public testing::Test {
  protected:
   void SetUp() override {
-    const char* program = std::getenv("QMX_WINDOWS_PROGRAM");
-    const char* runner = std::getenv("QMX_WINDOWS_RUNNER");
-    const char* prefix = std::getenv("WINEPREFIX");
-    if (!program || !*program || !runner || !*runner || !prefix || !*prefix)
+    if (!wineSetupFromEnvironment(wine_))
       GTEST_SKIP() << "QMX_WINDOWS_PROGRAM, QMX_WINDOWS_RUNNER and WINEPREFIX are not set";
-    program_ = program;
-    runner_ = runner;
     fs::create_directories(folder_ + "/backup");
     ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXListDB.pdb", sample::listFile().build()));
     fixture::PdbFile transactions = fixture::transactionFile();
@@ -86,7 +75,7 @@ class WindowsSafetyTest : public testing::Test {
     transactionBytes_ = readFileBytes(folder_ + "/backup/QMXTransDB.pdb");
     // Drive B: is the backup folder under a second name, as subst or a
     // mapped network drive makes it.
-    drive_ = std::string(prefix) + "/dosdevices/b:";
+    drive_ = wine_.prefix + "/dosdevices/b:";
     fs::remove(drive_);
     fs::create_directory_symlink(folder_ + "/backup", drive_);
   }
@@ -96,29 +85,16 @@ class WindowsSafetyTest : public testing::Test {
   }
 
   ProgramResult run(const std::vector<std::string>& arguments) {
-    setenv("QMX_RUNNER", runner_.c_str(), 1);
-    ProgramResult result = runProgramIn(folder_, program_, arguments);
-    unsetenv("QMX_RUNNER");
-    return result;
+    return runWindowsProgram(wine_, folder_, arguments);
   }
   std::string backup() const { return windowsPath(folder_ + "/backup"); }
   void expectBackupUnchanged() {
     EXPECT_EQ(readFileBytes(folder_ + "/backup/QMXListDB.pdb"), listBytes_);
     EXPECT_EQ(readFileBytes(folder_ + "/backup/QMXTransDB.pdb"), transactionBytes_);
   }
-  // The names in a folder of this machine, for finding what a run left.
-  std::vector<std::string> namesIn(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-      names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   ScratchFolder scratch_;
   std::string folder_ = scratch_.path();
-  std::string program_;
-  std::string runner_;
+  WineSetup wine_;
   std::string drive_;
   std::string listBytes_;
   std::string transactionBytes_;
@@ -129,7 +105,7 @@ TEST_F(WindowsSafetyTest, NoSpellingOfABackupIsWritten) {
   const std::string transactions = backup() + "\\QMXTransDB.pdb";
   // The short name Wine gives the list database, as a Windows user sees it.
   const std::string shortName =
-      outputOf("'" + runner_ + "' winepath -s '" + list + "' 2>/dev/null");
+      outputOf("'" + wine_.runner + "' winepath -s '" + list + "' 2>/dev/null");
   const std::vector<std::string> spellings = {
       "B:\\QMXListDB.pdb",
       "b:\\qmxtransdb.PDB",
@@ -169,8 +145,8 @@ TEST_F(WindowsSafetyTest, OneFileForBothOutputsIsRefused) {
     EXPECT_EQ(r.err,
               "Refusing to write " + csv + ": the CSV and QIF outputs are the same file\r\n");
   }
-  EXPECT_TRUE(namesIn(folder_ + "/out").empty());
-  EXPECT_EQ(namesIn(folder_ + "/backup"),
+  EXPECT_TRUE(folderEntries(folder_ + "/out").empty());
+  EXPECT_EQ(folderEntries(folder_ + "/backup"),
             (std::vector<std::string>{"QMXListDB.pdb", "QMXTransDB.pdb"}));
 }
 
@@ -185,7 +161,7 @@ TEST_F(WindowsSafetyTest, OutputsReplaceFilesWhole) {
   EXPECT_NE(csv.find("\"Grocer\""), std::string::npos) << csv;
   EXPECT_NE(csv.find("\r\n"), std::string::npos);
   EXPECT_NE(readFileBytes(folder_ + "/backup/new.qif").find("PGrocer\r\n"), std::string::npos);
-  EXPECT_EQ(namesIn(folder_ + "/backup"),
+  EXPECT_EQ(folderEntries(folder_ + "/backup"),
             (std::vector<std::string>{"QMXListDB.pdb", "QMXTransDB.pdb", "new.qif", "old.csv"}));
   expectBackupUnchanged();
 
@@ -196,7 +172,7 @@ TEST_F(WindowsSafetyTest, OutputsReplaceFilesWhole) {
             "Unable to write output file: B:\\missing\\x.qif\r\n"
             "Not written either, so that both outputs stay as they were: B:\\old.csv\r\n");
   EXPECT_EQ(readFileBytes(folder_ + "/backup/old.csv"), csv);
-  EXPECT_EQ(namesIn(folder_ + "/backup"),
+  EXPECT_EQ(folderEntries(folder_ + "/backup"),
             (std::vector<std::string>{"QMXListDB.pdb", "QMXTransDB.pdb", "new.qif", "old.csv"}));
 }
 
@@ -206,7 +182,7 @@ TEST_F(WindowsSafetyTest, NullDeviceTakesTheOutputs) {
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(namesIn(folder_), std::vector<std::string>{"backup"});
+  EXPECT_EQ(folderEntries(folder_), std::vector<std::string>{"backup"});
   expectBackupUnchanged();
 }
 
@@ -218,15 +194,15 @@ TEST_F(WindowsSafetyTest, CtrlCLeavesEveryDestinationAsItWas) {
   ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXTransDB.pdb",
                                  sample::transactionFile(65535, 90, 300)));
   std::ofstream(folder_ + "/backup/out.csv") << "the previous export\n";
-  const std::vector<std::string> before = namesIn(folder_ + "/backup");
+  const std::vector<std::string> before = folderEntries(folder_ + "/backup");
 
   const pid_t child = fork();
   if (child == 0) {
     signal(SIGINT, SIG_DFL);
     if (chdir((folder_ + "/backup").c_str()) != 0)
       _exit(127);
-    execl(runner_.c_str(), runner_.c_str(), program_.c_str(), "-o", "out.csv", "-q", "out.qif",
-          static_cast<char*>(nullptr));
+    execl(wine_.runner.c_str(), wine_.runner.c_str(), wine_.program.c_str(), "-o", "out.csv", "-q",
+          "out.qif", static_cast<char*>(nullptr));
     _exit(127);
   }
   ASSERT_GT(child, 0);
@@ -248,7 +224,7 @@ TEST_F(WindowsSafetyTest, CtrlCLeavesEveryDestinationAsItWas) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0xC000013A & 0xFF);
-  EXPECT_EQ(namesIn(folder_ + "/backup"), before);
+  EXPECT_EQ(folderEntries(folder_ + "/backup"), before);
   EXPECT_EQ(readFileBytes(folder_ + "/backup/out.csv"), "the previous export\n");
 }
 
