@@ -63,9 +63,11 @@ ProgramResult runUnderWine(const WineSetup& setup, const std::string& folder,
   // trace: not a byte on either stream and nothing changed in its folder,
   // with an exit status of 0 or 1. Such a run is tried once more. The second
   // result is the one the test judges, so a program that really does nothing
-  // still shows it.
+  // still shows it; a run that rightly leaves no trace (an export to another
+  // folder or to NUL) only costs a second start.
   if (result.out.empty() && result.err.empty() && folderState(folder) == before) {
-    std::cerr << "wine_harness: no trace of the run in " << folder << "; running it again\n";
+    std::cerr << "wine_harness: nothing on either stream and no change in " << folder
+              << "; running it once more in case Wine lost the start\n";
     result = runProgramIn(folder, program, arguments);
   }
   unsetenv("QMX_RUNNER");
