@@ -365,9 +365,7 @@ class ExportFilesTest : public testing::Test {
   static std::vector<std::string> failed(const ExportOutcome& outcome) {
     std::vector<std::string> names;
     for (const FailedOutput& output : outcome.failedOutputs) {
-      const char* kind = output.kind == OutputKind::kCsvFile   ? "csv "
-                         : output.kind == OutputKind::kQifFile ? "qif "
-                                                               : "stdout ";
+      const char* kind = output.kind == OutputKind::kCsvFile ? "csv " : "qif ";
       names.push_back(kind + output.name);
     }
     return names;

@@ -123,10 +123,6 @@ TEST(TextEncodingTest, FirstCharacterLength) {
   for (const auto& c : cases) {
     EXPECT_EQ(utf8CharacterLength(c.text), c.length) << testing::PrintToString(c.text);
   }
-  EXPECT_TRUE(isUtf8(""));
-  EXPECT_TRUE(isUtf8("Caf\xC3\xA9 \xF0\x9F\x98\x80"));
-  EXPECT_FALSE(isUtf8("Caf\xC3\xA9 \xE9"));
-  EXPECT_FALSE(isUtf8("Caf\xC3"));
 }
 
 }  // namespace

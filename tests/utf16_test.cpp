@@ -1,4 +1,4 @@
-#include "frontend/utf16.h"
+#include "render/utf16.h"
 
 #include <gtest/gtest.h>
 

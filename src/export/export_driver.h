@@ -22,7 +22,7 @@ void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& tr
 // An output the export could not write completely.
 struct FailedOutput {
   OutputKind kind;
-  std::string name;  // the file's name; empty for standard output
+  std::string name;  // completed, as the plan gives it
 };
 
 // What became of the files, CSV file first. Standard output is the caller's

@@ -5,22 +5,12 @@
 #include <vector>
 
 #include "export/native_file.h"
+#include "render/utf16.h"
 
 namespace {
 
 // What cmd and PowerShell report for a program ended by Ctrl-C.
 constexpr UINT kInterruptedExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
-
-std::wstring wide(const std::string& text) {
-  if (text.empty())
-    return std::wstring();
-  const int length =
-      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring converted(static_cast<size_t>(length), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &converted[0],
-                      length);
-  return converted;
-}
 
 HANDLE handleOf(NativeFile file) {
   return reinterpret_cast<HANDLE>(file);
@@ -79,7 +69,7 @@ std::wstring withoutTrailingDots(std::wstring name) {
 }  // namespace
 
 PathKind pathKind(const std::string& path) {
-  const HANDLE file = openToLookAt(wide(path));
+  const HANDLE file = openToLookAt(utf8ToWide(path));
   if (file == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -97,7 +87,7 @@ PathKind pathKind(const std::string& path) {
 }
 
 bool isWritable(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+  const DWORD attributes = GetFileAttributesW(utf8ToWide(path).c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
@@ -105,7 +95,7 @@ NativeFile createTemporaryFile(const std::string& path, const std::string&) {
   // The new file takes the folder's permissions, as the file it replaces
   // did; read-only files are never replaced (isWritable).
   ensureReady();
-  const std::wstring name = wide(path);
+  const std::wstring name = utf8ToWide(path);
   EnterCriticalSection(&gLock);
   const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -117,8 +107,8 @@ NativeFile createTemporaryFile(const std::string& path, const std::string&) {
 
 NativeFile openForWriting(const std::string& path) {
   const HANDLE file =
-      CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<NativeFile>(file);
 }
 
@@ -163,9 +153,9 @@ void releaseInterrupts() {
 
 bool moveOver(const std::string& from, const std::string& to) {
   ensureReady();
-  const std::wstring source = wide(from);
+  const std::wstring source = utf8ToWide(from);
   EnterCriticalSection(&gLock);
-  const bool moved = MoveFileExW(source.c_str(), wide(to).c_str(),
+  const bool moved = MoveFileExW(source.c_str(), utf8ToWide(to).c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
   if (moved)
     forget(source);
@@ -175,7 +165,7 @@ bool moveOver(const std::string& from, const std::string& to) {
 
 void removeTemporaryFile(const std::string& path) {
   ensureReady();
-  const std::wstring name = wide(path);
+  const std::wstring name = utf8ToWide(path);
   EnterCriticalSection(&gLock);
   DeleteFileW(name.c_str());
   forget(name);
@@ -188,7 +178,7 @@ void installInterruptCleanup() {
 }
 
 bool fileIdentity(const std::string& path, FileIdentity* identity) {
-  const HANDLE file = openToLookAt(wide(path));
+  const HANDLE file = openToLookAt(utf8ToWide(path));
   if (file == INVALID_HANDLE_VALUE)
     return false;
   BY_HANDLE_FILE_INFORMATION information;
@@ -203,8 +193,8 @@ bool fileIdentity(const std::string& path, FileIdentity* identity) {
 }
 
 bool sameNameInFolder(const std::string& a, const std::string& b) {
-  const std::wstring first = withoutTrailingDots(wide(a));
-  const std::wstring second = withoutTrailingDots(wide(b));
+  const std::wstring first = withoutTrailingDots(utf8ToWide(a));
+  const std::wstring second = withoutTrailingDots(utf8ToWide(b));
   return CompareStringOrdinal(first.data(), static_cast<int>(first.size()), second.data(),
                               static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
 }

@@ -25,7 +25,8 @@ struct OutputPlan {
 OutputPlan makeOutputPlan(bool writeCsvFile, const std::string& csvFileName, bool writeQifFile,
                           const std::string& qifFileName);
 
-// The three places an export writes to, for reporting which one failed.
-enum class OutputKind { kCsvFile, kQifFile, kStandardOutput };
+// The two files an export can write, for reporting which one failed.
+// (Standard output is checked once, at the end of the run.)
+enum class OutputKind { kCsvFile, kQifFile };
 
 #endif  // QMX_EXPORT_OUTPUT_PLAN_H_

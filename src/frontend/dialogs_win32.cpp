@@ -16,7 +16,7 @@
 #include "export/output_plan.h"
 #include "frontend/command_line.h"
 #include "frontend/locate.h"
-#include "frontend/utf16.h"
+#include "render/utf16.h"
 
 namespace {
 

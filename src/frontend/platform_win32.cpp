@@ -12,7 +12,7 @@
 
 #include "frontend/command_line.h"
 #include "frontend/platform.h"
-#include "frontend/utf16.h"
+#include "render/utf16.h"
 #include "render/text_encoding.h"
 
 namespace {

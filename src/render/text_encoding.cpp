@@ -89,16 +89,6 @@ size_t utf8CharacterLength(const std::string& text) {
   return !text.empty() && decodeUtf8(text, 0, codePoint, length) ? length : 0;
 }
 
-bool isUtf8(const std::string& text) {
-  uint32_t codePoint = 0;
-  size_t length = 0;
-  for (size_t at = 0; at < text.size(); at += length) {
-    if (!decodeUtf8(text, at, codePoint, length))
-      return false;
-  }
-  return true;
-}
-
 bool utf8ToWindows1252(const std::string& text, std::string& converted) {
   std::string bytes;
   bytes.reserve(text.size());

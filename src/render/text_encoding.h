@@ -28,9 +28,6 @@ void appendUtf8(std::string& out, uint32_t codePoint);
 // value above U+10FFFF, a cut sequence).
 size_t utf8CharacterLength(const std::string& text);
 
-// True when the whole text is well-formed UTF-8.
-bool isUtf8(const std::string& text);
-
 // The UTF-8 text in Windows-1252. False, leaving `converted` unchanged, when
 // the text is not UTF-8 or holds a character that Windows-1252 lacks.
 bool utf8ToWindows1252(const std::string& text, std::string& converted);

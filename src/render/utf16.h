@@ -1,8 +1,8 @@
 // UTF-8, the form in which the program keeps every name and message, to and
 // from UTF-16, the form of the Windows interfaces (the command line, the
 // dialogs, the console, file names). Pure conversions, built everywhere.
-#ifndef QMX_FRONTEND_UTF16_H_
-#define QMX_FRONTEND_UTF16_H_
+#ifndef QMX_RENDER_UTF16_H_
+#define QMX_RENDER_UTF16_H_
 
 #include <string>
 
@@ -18,4 +18,4 @@ std::wstring utf8ToWide(const std::string& text);
 std::string wideToUtf8(const wchar_t* text);
 #endif
 
-#endif  // QMX_FRONTEND_UTF16_H_
+#endif  // QMX_RENDER_UTF16_H_
