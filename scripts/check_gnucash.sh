@@ -83,17 +83,7 @@ check() {
   perl tests/check_imports.pl --qif "$qif" --gnucash "$listing" "${check_args[@]}" || failed=1
 }
 
-example=$work/example
-mkdir -p "$example"
-"$build/examples/make_example_backup" "$example" "$example/expected.tsv"
-example_expected=(--expected "$example/expected.tsv")
-fixture=$work/fixture
-mkdir -p "$fixture"
-"$build/tests/make_importer_fixture" "$fixture"
-fixture_expected=(--expected "$fixture/expected.tsv")
-main_account=$(sed -n '1s/^account\t//p' "$fixture/expected.tsv")
-main_name_utf8=$(perl -MEncode -e 'print encode("UTF-8", decode("cp1252", pack "H*", $ARGV[0]))' \
-  "$main_account")
+source scripts/importer_inputs.sh
 checking=$(perl -e 'print unpack "H*", "US Checking"')
 visa=$(perl -e 'print unpack "H*", "Visa Card"')
 

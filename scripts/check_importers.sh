@@ -78,34 +78,24 @@ check() {
   perl tests/check_imports.pl "${sources[@]}" "${check_args[@]}" || failed=1
 }
 
-example=$work/example
-mkdir -p "$example"
-"$build/examples/make_example_backup" "$example" "$example/expected.tsv"
-example_expected=(--expected "$example/expected.tsv")
-fixture=$work/fixture
-mkdir -p "$fixture"
-"$build/tests/make_importer_fixture" "$fixture"
-expected=(--expected "$fixture/expected.tsv")
-main_account=$(sed -n '1s/^account\t//p' "$fixture/expected.tsv")
+source scripts/importer_inputs.sh
 main_name=$(perl -e 'print pack "H*", $ARGV[0]' "$main_account")
-main_name_utf8=$(perl -MEncode -e 'print encode("UTF-8", decode("cp1252", pack "H*", $ARGV[0]))' \
-  "$main_account")
 
 check example default -u -l examples -- "${example_expected[@]}"
 check example-european european -u -l examples -- "${example_expected[@]}"
-check fixture default -u -l "$fixture" -- "${expected[@]}"
-check fixture-bytes default -l "$fixture" -- "${expected[@]}"
-check fixture-european european -u -l "$fixture" -- "${expected[@]}"
-check fixture-one-account default -u -l "$fixture" -a "$main_name_utf8" -- "${expected[@]}" \
+check fixture default -u -l "$fixture" -- "${fixture_expected[@]}"
+check fixture-bytes default -l "$fixture" -- "${fixture_expected[@]}"
+check fixture-european european -u -l "$fixture" -- "${fixture_expected[@]}"
+check fixture-one-account default -u -l "$fixture" -a "$main_name_utf8" -- "${fixture_expected[@]}" \
   --account "$main_account"
-check fixture-one-account-bytes default -l "$fixture" -a "$main_name" -- "${expected[@]}" \
+check fixture-one-account-bytes default -l "$fixture" -a "$main_name" -- "${fixture_expected[@]}" \
   --account "$main_account"
 check example-iso-header iso -u -header -l examples -- "${example_expected[@]}"
-check fixture-iso-header iso -u -header -l "$fixture" -- "${expected[@]}"
-check fixture-transfers default -u -t -l "$fixture" -- "${expected[@]}"
-check fixture-transfers-bytes european -t -l "$fixture" -- "${expected[@]}"
+check fixture-iso-header iso -u -header -l "$fixture" -- "${fixture_expected[@]}"
+check fixture-transfers default -u -t -l "$fixture" -- "${fixture_expected[@]}"
+check fixture-transfers-bytes european -t -l "$fixture" -- "${fixture_expected[@]}"
 check fixture-one-account-transfers iso -u -t -l "$fixture" -a "$main_name_utf8" -- \
-  "${expected[@]}" --account "$main_account"
+  "${fixture_expected[@]}" --account "$main_account"
 
 if [ "$failed" -ne 0 ]; then
   echo "check_importers: FAILED" >&2
