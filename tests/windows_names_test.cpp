@@ -41,6 +41,16 @@ class WindowsNames : public ::testing::Test {
     return folder;
   }
 
+  // A generated backup in `windowsFolder` on drive C:, and in its subfolder
+  // 壊 ("broken") two files named like a backup that are not one.
+  bool backupWithBrokenOneInside(const std::string& windowsFolder) {
+    backupOnDriveC(windowsFolder);
+    const std::string broken = driveCPath(wine_, windowsFolder) + "/\xe5\xa3\x8a";
+    fs::create_directories(broken);
+    return fixture::writeFile(broken + "/QMXListDB.pdb", {'n', 'o'}) &&
+           fixture::writeFile(broken + "/QMXTransDB.pdb", {'n', 'o'});
+  }
+
   // A fresh folder of this machine, below the test's scratch folder.
   std::string freshFolder(const std::string& name) {
     const std::string folder = scratch_ / name;
@@ -162,11 +172,7 @@ TEST_F(WindowsNames, FolderWithLookAlikeIsTheOneRead) {
 // Messages name the paths as given, in UTF-8 when redirected.
 TEST_F(WindowsNames, RedirectedMessagesKeepPaths) {
   const std::string cyrillic = "C:\\\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5";
-  const std::string broken = driveCPath(wine_, cyrillic) + "/\xe5\xa3\x8a";
-  backupOnDriveC(cyrillic);
-  fs::create_directories(broken);
-  ASSERT_TRUE(fixture::writeFile(broken + "/QMXListDB.pdb", {'n', 'o'}));
-  ASSERT_TRUE(fixture::writeFile(broken + "/QMXTransDB.pdb", {'n', 'o'}));
+  ASSERT_TRUE(backupWithBrokenOneInside(cyrillic));
   const std::string here = freshFolder("here");
 
   ProgramResult result = runWindowsProgram(wine_, here, {"-l", cyrillic + "\\\xe5\xa3\x8a"});
@@ -200,11 +206,7 @@ TEST_F(WindowsNames, RedirectedMessagesKeepPaths) {
 // show the handheld's texts as the characters they are, with or without -u.
 TEST_F(WindowsNames, ConsoleShowsEveryCharacter) {
   const std::string cyrillic = "C:\\\xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5";
-  const std::string broken = driveCPath(wine_, cyrillic) + "/\xe5\xa3\x8a";
-  backupOnDriveC(cyrillic);
-  fs::create_directories(broken);
-  ASSERT_TRUE(fixture::writeFile(broken + "/QMXListDB.pdb", {'n', 'o'}));
-  ASSERT_TRUE(fixture::writeFile(broken + "/QMXTransDB.pdb", {'n', 'o'}));
+  ASSERT_TRUE(backupWithBrokenOneInside(cyrillic));
   const std::string here = freshFolder("here");
 
   ProgramResult result =
