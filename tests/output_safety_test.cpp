@@ -146,6 +146,8 @@ TEST_F(OutputSafety, FailedRunsLeaveEveryFileAsItWas) {
 TEST_F(OutputSafety, FailedRunsOfAnOrdinaryUser) {
   if (geteuid() != 0)
     GTEST_SKIP() << "needs root to run the program as another user";
+  if (!temporaryFolderReachableBy(kNobodyId))
+    GTEST_SKIP() << "the user nobody cannot use the temporary folder " << fs::temp_directory_path();
   fs::permissions(folder_, fs::perms::all);
   fs::permissions(path("out"), fs::perms::all);
   fs::create_directories(path("locked"));

@@ -7,8 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "scratch_folder.h"
@@ -32,7 +35,44 @@ bool writeText(const std::string& path, const std::string& text) {
   return static_cast<bool>(out);
 }
 
+// Sets the group and user of the calling (child) process; false on failure.
+bool becomeUser(int userId) {
+  return setgroups(0, nullptr) == 0 && setgid(static_cast<gid_t>(userId)) == 0 &&
+         setuid(static_cast<uid_t>(userId)) == 0;
+}
+
+// Copies an executable into `folder` for everyone to run; the copy's name,
+// or empty when it could not be made.
+std::string copyExecutable(const std::string& program, const std::string& folder) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path copy = fs::path(folder) / fs::path(program).filename();
+  fs::copy_file(program, copy, error);
+  if (!error)
+    fs::permissions(copy,
+                    fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                        fs::perms::others_read | fs::perms::others_exec,
+                    error);
+  return error ? std::string() : copy.string();
+}
+
+// True when the user may use `path` as `mode` (access(2)'s bits) says.
+bool reachableBy(int userId, const std::string& path, int mode) {
+  const pid_t child = fork();
+  if (child == 0)
+    _exit(becomeUser(userId) && access(path.c_str(), mode) == 0 ? 0 : 1);
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
 }  // namespace
+
+bool temporaryFolderReachableBy(int userId) {
+  std::error_code error;
+  const std::string folder = std::filesystem::temp_directory_path(error).string();
+  return !error && reachableBy(userId, folder, W_OK | X_OK);
+}
 
 ProgramResult runProgramIn(const std::string& workingFolder, const std::string& program,
                            const std::vector<std::string>& arguments,
@@ -62,6 +102,22 @@ ProgramResult runProgramWith(const std::string& workingFolder, const std::string
   if (runner && *runner)
     command.emplace_back(runner);
   command.push_back(program);
+  // Another user may not reach the build (a checkout in a private folder):
+  // what they cannot run, the program or a runner script beside it, runs
+  // from a copy in a folder that everyone may enter.
+  std::optional<ScratchFolder> copies;
+  if (settings.userId >= 0) {
+    copies.emplace();
+    if (copies->path().empty() || chmod(copies->path().c_str(), 0755) != 0)
+      return result;
+    for (std::string& word : command) {
+      if (word.find('/') == std::string::npos || reachableBy(settings.userId, word, X_OK))
+        continue;
+      word = copyExecutable(word, copies->path());
+      if (word.empty())
+        return result;
+    }
+  }
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& word : command)
@@ -89,12 +145,8 @@ ProgramResult runProgramWith(const std::string& workingFolder, const std::string
     }
     if (settings.fileCreationMask >= 0)
       umask(static_cast<mode_t>(settings.fileCreationMask));
-    if (settings.userId >= 0) {
-      if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(settings.userId)) != 0 ||
-          setuid(static_cast<uid_t>(settings.userId)) != 0) {
-        _exit(127);
-      }
-    }
+    if (settings.userId >= 0 && !becomeUser(settings.userId))
+      _exit(127);
     if (chdir(workingFolder.c_str()) != 0)
       _exit(127);
     dup2(in, 0);

@@ -19,7 +19,9 @@ struct RunSettings {
   std::string standardInput;
   long long fileSizeLimit = -1;  // in bytes; -1 for none
   long long memoryLimit = -1;    // address space in bytes; -1 for none
-  int userId = -1;               // run as this user (and group) ID; needs root
+  int userId = -1;               // run as this user (and group) ID; needs root.
+                                 // The program (and a runner given by its path)
+                                 // then runs from a copy the user can reach.
   int fileCreationMask = -1;     // the umask; -1 keeps the test's own
 };
 
@@ -32,6 +34,10 @@ ProgramResult runProgramIn(const std::string& workingFolder, const std::string& 
 ProgramResult runProgramWith(const std::string& workingFolder, const std::string& program,
                              const std::vector<std::string>& arguments,
                              const RunSettings& settings);
+
+// True when the user may enter and write the system's temporary folder,
+// where the tests make the folders of a run as that user.
+bool temporaryFolderReachableBy(int userId);
 
 std::string readFileBytes(const std::string& path);
 bool fileExists(const std::string& path);

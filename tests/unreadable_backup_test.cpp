@@ -61,6 +61,8 @@ TEST_F(UnreadableBackup, LoopedLinkIsNamedWithItsReason) {
 TEST_F(UnreadableBackup, FileWithoutReadPermissionIsNamedWithItsReason) {
   RunSettings settings;
   if (geteuid() == 0) {
+    if (!temporaryFolderReachableBy(65534))
+      GTEST_SKIP() << "the user nobody cannot use the temporary folder";
     settings.userId = 65534;
     for (const ScratchFolder* folder : {&backup_, &here_})
       ASSERT_EQ(chmod(folder->path().c_str(), 0777), 0);
