@@ -73,8 +73,11 @@ std::string qifTransferAccount(const ListDatabase& listDatabase, const Transacti
     const std::string name = outputText(fieldText(accounts[index].name), options.utf8Output);
     return qifAccountText(name == noAccountName ? unfiledName : name, options);
   };
+  // An account without a name cannot be named in brackets; then neither
+  // half of the pair is written as a transfer.
+  const std::string ownName = headerName(own);
   const std::string otherName = headerName(other);
-  if (otherName.empty() || otherName == headerName(own))
+  if (ownName.empty() || otherName.empty() || otherName == ownName)
     return std::string();
   return otherName;
 }
@@ -100,8 +103,10 @@ struct PlannedFile {
 
 }  // namespace
 
-void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& transactionDatabase,
-                 const RunOptions& options, std::ostream* csv, std::ostream* qif) {
+ExportCounts writeExport(const ListDatabase& listDatabase,
+                         const TransactionDatabase& transactionDatabase, const RunOptions& options,
+                         std::ostream* csv, std::ostream* qif) {
+  ExportCounts counts;
   const CurrencyRecord homeCurrency = homeCurrencyOf(listDatabase);
   const std::string defaultCategory = "Unfiled";
   // The texts that rows are compared with take the rows' character set.
@@ -126,17 +131,23 @@ void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& tr
     }
     if (csv != nullptr)
       writeCsvLine(*csv, row);
-    if (qif != nullptr) {
-      if (row.account == noAccountName)
-        row.account = unfiledName;
-      row.account = qifAccountText(row.account, options);
-      if (allAccounts && previousAccount != row.account)
-        writeQifAccountHeader(*qif, row.account);
-      writeQifEntry(*qif, row,
-                    qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
+    if (qif == nullptr)
+      continue;
+    // An amount an importer cannot book would make it reject the whole file.
+    if (!isBookableAmount(row.accountAmount)) {
+      ++counts.unbookableQifEntries;
+      continue;
     }
+    if (row.account == noAccountName)
+      row.account = unfiledName;
+    row.account = qifAccountText(row.account, options);
+    if (allAccounts && previousAccount != row.account)
+      writeQifAccountHeader(*qif, row.account);
+    writeQifEntry(*qif, row,
+                  qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
     previousAccount = row.account;
   }
+  return counts;
 }
 
 ExportOutcome exportTransactions(const ListDatabase& listDatabase,
@@ -163,8 +174,8 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     } else if (plan.csvToStandardOutput()) {
       csv = &console;
     }
-    writeExport(listDatabase, transactionDatabase, options, csv,
-                plan.writeQifFile ? &qifFile.stream() : nullptr);
+    outcome.counts = writeExport(listDatabase, transactionDatabase, options, csv,
+                                 plan.writeQifFile ? &qifFile.stream() : nullptr);
     for (const PlannedFile& planned : files) {
       if (!planned.file.finish())
         outcome.failedOutputs.push_back({planned.kind, planned.name});

@@ -6,6 +6,7 @@
 #include "export/export_driver.h"
 #include "export/native_file.h"
 #include "export/output_file.h"
+#include "export/qif_writer.h"
 #include "frontend/command_line.h"
 #include "frontend/locate.h"
 #include "pdb/list_database.h"
@@ -90,6 +91,22 @@ bool reportOutputs(const ExportOutcome& outcome, std::ostream& err) {
   return outcome.complete();
 }
 
+// Says how many entries the QIF file lacks because an importer could not
+// book their amount, and where they are.
+void reportUnbookable(const ExportOutcome& outcome, const OutputPlan& plan, std::ostream& err) {
+  const size_t count = outcome.counts.unbookableQifEntries;
+  if (count == 0 || !outcome.complete())
+    return;
+  const bool one = count == 1;
+  err << "Warning: " << count << (one ? " transaction" : " transactions")
+      << " left out of the QIF file: " << (one ? "its" : "their")
+      << " amount is not a number, or too large for an importer (" << kMaxBookableIntegerDigits + 1
+      << " or more whole digits)";
+  if (plan.writeCsvFile || plan.csvToStandardOutput())
+    err << "; the CSV has " << (one ? "it" : "them") << " as stored";
+  err << "\n";
+}
+
 // The run from the command line to its exit status.
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const std::string programName = arguments.empty() ? std::string() : arguments[0];
@@ -160,6 +177,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   const ExportOutcome outcome =
       exportTransactions(listDatabase, transactionDatabase, options, plan, out);
   const bool whole = reportOutputs(outcome, err);
+  reportUnbookable(outcome, plan, err);
   const bool damaged = listDatabase.damage.damaged() || transactionDatabase.damage.damaged();
   return whole && !damaged ? 0 : 1;
 }
