@@ -82,11 +82,8 @@ std::string qifTransferAccount(const ListDatabase& listDatabase, const Transacti
   return otherName;
 }
 
-// The date range (both bounds inclusive, day 0 never) and the status filters.
-bool passesFilters(const TransactionRecord& record, const RunOptions& options) {
-  const uint32_t day = dayNumber(record.month, record.day, record.year);
-  if (day == 0 || day < options.fromDay || day > options.toDay)
-    return false;
+// The status filters.
+bool passesStatusFilters(const TransactionRecord& record, const RunOptions& options) {
   if (options.clearedOnly && record.isCleared == 0)
     return false;
   if (options.reconciledOnly && record.isReconciled == 0)
@@ -123,10 +120,17 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
   // account header, whatever its account text.
   std::optional<std::string> previousAccount;
   for (const TransactionRecord& record : transactionDatabase.transactions) {
-    if (!passesFilters(record, options))
+    // The date range, both bounds inclusive; day 0 (no date) never.
+    const uint32_t day = dayNumber(record.month, record.day, record.year);
+    const bool inRange = day != 0 && day >= options.fromDay && day <= options.toDay;
+    if ((!inRange && day != 0) || !passesStatusFilters(record, options))
       continue;
     TransactionRow row;
     if (!renderTransactionRow(listDatabase, homeCurrency, defaultCategory, options, record, row)) {
+      continue;
+    }
+    if (day == 0) {
+      ++counts.undatedTransactions;  // in the chosen account, but without a date
       continue;
     }
     if (csv != nullptr)

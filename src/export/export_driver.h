@@ -16,6 +16,9 @@
 
 // The transactions an export passed over, for the run to report.
 struct ExportCounts {
+  // Never exported because their stored date is no date (a month outside
+  // 1-12, a year before 1904), though the other filters let them through.
+  size_t undatedTransactions = 0;
   // Left out of the QIF because their amount is not a number an importer can
   // book (isBookableAmount); the CSV has them as stored.
   size_t unbookableQifEntries = 0;

@@ -136,7 +136,8 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
       continue;
     }
     if (!takesValue(name)) {
-      ++i;  // an unrecognised switch or a stray value
+      commandLine.unknownArguments.push_back(name);  // an unrecognised switch or a stray value
+      ++i;
       continue;
     }
     if (i + 1 >= arguments.size())

@@ -25,6 +25,8 @@ struct CommandLine {
   std::string decimalSymbolValue;
   std::string dateSeparatorValue;
   std::string timeSeparatorValue;
+  // The arguments that name no switch and are no switch's value, in order.
+  std::vector<std::string> unknownArguments;
 };
 
 // The separator that folder completion appends: '\' on Windows, '/' elsewhere.
@@ -46,7 +48,8 @@ bool isHelpRequest(const std::vector<std::string>& arguments);
 // True for --version alone.
 bool isVersionRequest(const std::vector<std::string>& arguments);
 
-// Walks the arguments after the program name; unknown ones are skipped.
+// Walks the arguments after the program name; unknown ones are skipped and
+// kept in unknownArguments.
 void parseSwitches(const std::vector<std::string>& arguments, CommandLine& commandLine);
 
 // Makes the switch values text in the output's character set, once the whole
