@@ -7,7 +7,8 @@
 # nothing. Runs on the example backup and on the tricky fixture of
 # make_importer_fixture: all accounts; one account (the importer then asks
 # which account the file is for); day-first and ISO dates, also where no day
-# is above 12 (it then asks for the date order); and transfers (-t).
+# is above 12 (it then asks for the date order); transfers (-t); and the
+# fixture's backup of amounts at and beyond what an importer can book.
 # Usage: check_gnucash.sh BUILD_DIR (a configured and built tree with
 # qmxexport, make_example_backup and make_importer_fixture).
 set -euo pipefail
@@ -109,6 +110,12 @@ check fixture-one-account EUR m-d-y -u -l "$fixture" -a "$main_name_utf8" -- \
   "${fixture_expected[@]}" --account "$main_account"
 check fixture-european EUR d-m-y -u -l "$fixture" -d day -s . -D , -- "${fixture_expected[@]}" \
   --day-first --decimal-mark ,
+
+# Stored negative amounts (a debit of -5.00 is T5.00), the largest amounts
+# an importer can book, and amounts that are no number or too large, which
+# the QIF leaves out: every other entry is booked.
+check amounts EUR m-d-y -l "$fixture/amounts" -- --expected "$fixture/amounts/expected.tsv" \
+  --qif-encoding cp1252
 
 # -d iso: read without a question where a day is above 12; where none is,
 # GnuCash 4.13 asks y-m-d or y-d-m.

@@ -94,6 +94,9 @@ check example-iso-header iso -u -header -l examples -- "${example_expected[@]}"
 check fixture-iso-header iso -u -header -l "$fixture" -- "${fixture_expected[@]}"
 check fixture-transfers default -u -t -l "$fixture" -- "${fixture_expected[@]}"
 check fixture-transfers-bytes european -t -l "$fixture" -- "${fixture_expected[@]}"
+# Amounts at and beyond what an importer can book: only the QIF is read
+# (without -u), since the CSV keeps the amounts that are no number as stored.
+check amounts default -l "$fixture/amounts" -- --expected "$fixture/amounts/expected.tsv"
 check fixture-one-account-transfers iso -u -t -l "$fixture" -a "$main_name_utf8" -- \
   "${fixture_expected[@]}" --account "$main_account"
 

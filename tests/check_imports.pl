@@ -32,6 +32,7 @@ use Encode qw(decode);
 use Getopt::Long;
 use JSON::PP;
 use Finance::QIF;
+use Math::BigInt;
 
 my %opt = ('qif-encoding' => 'utf8', 'decimal-mark' => '.');
 GetOptions(\%opt, 'expected=s', 'account=s', 'transfers', 'qif=s', 'qif-encoding=s',
@@ -106,15 +107,16 @@ sub readExpected {
     chomp $line;
     my @f = split /\t/, $line, -1;
     if ($f[0] eq 'account') { push @accounts, fromHex($f[1]); next }
-    my ($csvAccount, $qifAccount, $date, $amt, $status, $num, $payee, $memo, $cat, $transfer) =
-      @f[1 .. 10];
+    my ($csvAccount, $qifAccount, $date, $amt, $status, $num, $payee, $memo, $cat, $transfer,
+        $where) = @f[1 .. 11];
     next if defined $only && fromHex($csvAccount) ne $only;
     next if defined $opt{from} && $date lt $opt{from};
     next if defined $opt{to} && $date gt $opt{to};
     push @txns, { account => fromHex($qifAccount), date => $date, amount => amount($amt, '.'),
                   status => $status, number => text(fromHex($num)),
                   payee => text(fromHex($payee)), memo => text(fromHex($memo)),
-                  category => text(fromHex($cat)), transfer => fromHex($transfer // '') };
+                  category => text(fromHex($cat)), transfer => fromHex($transfer // ''),
+                  csvOnly => ($where // '') eq 'csv-only' };
   }
   return (\@accounts, \@txns);
 }
@@ -136,13 +138,13 @@ sub qifAccount {
 
 # The listing's transactions as the QIF writes them: the account named as
 # above, and the L line's text: the second account in brackets under -t,
-# else the category, QIF-safe.
+# else the category, QIF-safe; without those that only the CSV holds.
 sub qifDetails {
   my ($details) = @_;
   return [ map {
     { %$_, account => qifAccount($_->{account}), category => qifSafe($_->{category}),
       transfer => ($opt{transfers} ? qifAccount($_->{transfer}) : '') }
-  } @$details ];
+  } grep { !$_->{csvOnly} } @$details ];
 }
 
 sub qifRecords {
@@ -274,7 +276,8 @@ sub fraction {
   for my $places (0 .. 12) {
     my $scale = 10**$places;
     next if $scale % $denom;
-    return canonical(($num < 0 ? -1 : 1), abs($num) * ($scale / $denom), $places);
+    my $digits = Math::BigInt->new($num)->babs->bmul($scale / $denom);
+    return canonical(($num < 0 ? -1 : 1), $digits->bstr, $places);
   }
   return "amount '$s' is not a decimal";
 }
@@ -340,17 +343,18 @@ sub negate {
   return $a eq '0' ? $a : $a =~ /^-/ ? substr($a, 1) : "-$a";
 }
 
-# Exact sums of canonical amounts, kept as integers of 1/10^6.
+# Exact sums of canonical amounts, kept as integers of 1/10^6 of any size.
 sub addAmount {
   my ($sums, $key, $amt) = @_;
   my ($sign, $int, $frac) = $amt =~ /^(-?)(\d+)(?:\.(\d+))?$/;
-  my $micro = $int * 1_000_000 + substr(($frac // '') . '000000', 0, 6);
+  my $micro = Math::BigInt->new($int . substr(($frac // '') . '000000', 0, 6));
+  $sums->{$key} //= Math::BigInt->new(0);
   $sums->{$key} += $sign ? -$micro : $micro;
 }
 
 sub total {
   my ($micro) = @_;
-  return canonical(($micro < 0 ? -1 : 1), abs($micro), 6);
+  return canonical(($micro < 0 ? -1 : 1), abs($micro)->bstr, 6);
 }
 
 # The listing of tests/gnucash_import.scm: the booked transactions, every

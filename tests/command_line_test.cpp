@@ -246,7 +246,8 @@ TEST(EnsureTrailingSeparator, AppendsThePlatformSeparatorOnce) {
 
 // Switch values typed as text: -D, -s and -h take their first character
 // whole, in the output's character set; -a meets the stored Windows-1252
-// name. Bytes (POSIX without -u) stay as the parse took them.
+// name. On POSIX without -u a value is text when it is UTF-8; bytes that
+// are not stay as the parse took them.
 TEST(SettleSwitchTexts, SymbolsBecomeCharactersOfTheOutput) {
   const struct {
     Args arguments;
@@ -268,15 +269,23 @@ TEST(SettleSwitchTexts, SymbolsBecomeCharactersOfTheOutput) {
        "\xC3\xA9",
        "\xF0\x9F\x98\x80",
        "Caf\xC3\xA9"},
-      // Bytes: the first byte, the account untouched.
-      {{"-s", "\xC3\xA9", "-D", "\xE2\x82\xAC", "-a", "Caf\xC3\xA9"},
+      // POSIX without -u, typed in UTF-8: Windows-1252, as on Windows.
+      {{"-s", "\xC3\xA9", "-D", "\xE2\x82\xAC", "-h", "\xC2\xB7", "-a", "Caf\xC3\xA9"},
        false,
-       "\xE2",
-       "\xC3",
-       ":",
-       "Caf\xC3\xA9"},
-      // ASCII, empty values, an account outside Windows-1252: unchanged.
-      {{"-s", ".-", "-D", "", "-a", "\xD0\x94"}, true, "", ".", ":", "\xD0\x94"},
+       "\x80",
+       "\xE9",
+       "\xB7",
+       "Caf\xE9"},
+      // POSIX without -u, not UTF-8: the first byte, the account untouched.
+      {{"-s", "\xE9t\xE9", "-D", "\x80x", "-h", "\xB7", "-a", "Caf\xE9 \xC3"},
+       false,
+       "\x80",
+       "\xE9",
+       "\xB7",
+       "Caf\xE9 \xC3"},
+      // ASCII, an account outside Windows-1252: unchanged.
+      {{"-s", ".-", "-D", ",", "-a", "\xD0\x94"}, true, ",", ".", ":", "\xD0\x94"},
+      {{"-s", "-", "-h", "-", "-a", "\xD0\x94"}, false, ".", "-", "-", "\xD0\x94"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -309,6 +318,58 @@ TEST(SettleSwitchTexts, RefusesWhatTheOutputCannotHold) {
     std::string refusal;
     EXPECT_FALSE(settleSwitchTexts(commandLine, true, refusal));
     EXPECT_EQ(refusal, c.refusal);
+  }
+}
+
+// Symbols that would make numbers or dates unreadable, whatever the
+// character set; a sign only as the decimal symbol.
+TEST(SettleSwitchTexts, RefusesSymbolsThatMakeNumbersUnreadable) {
+  const std::string decimal =
+      "Refusing -D: the decimal symbol may not be empty, a digit, + or -, a double quote or a "
+      "line break (amounts would be unreadable)";
+  const std::string date =
+      "Refusing -s: the date separator may not be empty, a digit, a double quote or a line break "
+      "(dates would be unreadable)";
+  const std::string time =
+      "Refusing -h: the time separator may not be empty, a digit, a double quote or a line break "
+      "(times would be unreadable)";
+  const struct {
+    Args arguments;
+    std::string refusal;  // empty: accepted
+  } cases[] = {
+      {{"-D", ""}, decimal},
+      {{"-D", "0"}, decimal},
+      {{"-D", "9,"}, decimal},
+      {{"-D", "+"}, decimal},
+      {{"-D", "-"}, decimal},
+      {{"-D", "\""}, decimal},
+      {{"-D", "\r"}, decimal},
+      {{"-D", "\n"}, decimal},
+      {{"-D", ",", "-D", ""}, decimal},
+      {{"-s", ""}, date},
+      {{"-s", "5"}, date},
+      {{"-s", "\"x"}, date},
+      {{"-s", "\n"}, date},
+      {{"-h", ""}, time},
+      {{"-h", "1"}, time},
+      {{"-h", "\r\n"}, time},
+      {{"-D", "", "-s", ""}, decimal},
+      {{"-D", ","}, ""},
+      {{"-D", " "}, ""},
+      {{"-s", "-"}, ""},
+      {{"-s", "+"}, ""},
+      {{"-h", "-"}, ""},
+      {{"-D", "\xC2\xB7"}, ""},
+      {{"-D", "", "-D", ","}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    for (const bool argumentsAreUtf8 : {false, true}) {
+      CommandLine commandLine = parse(c.arguments);
+      std::string refusal;
+      EXPECT_EQ(settleSwitchTexts(commandLine, argumentsAreUtf8, refusal), c.refusal.empty());
+      EXPECT_EQ(refusal, c.refusal);
+    }
   }
 }
 

@@ -329,8 +329,9 @@ TEST_F(EndToEnd, AmountsBeyondThirtyTwoBitsAndNonNumbers) {
   EXPECT_EQ(r.exitStatus, 0);
   const std::string qif = file("x.qif");
   EXPECT_NE(qif.find("D01/01/2004\nT3000000000.00\nPbig\n"), std::string::npos) << qif;
-  EXPECT_NE(qif.find("D01/02/2004\nTnan\nPnan\n"), std::string::npos) << qif;
-  EXPECT_NE(qif.find("D01/03/2004\nT-inf\nPinf\n"), std::string::npos) << qif;
+  // No importer can book the other two: they are left out (qif_amounts_test).
+  EXPECT_EQ(qif.find("Pnan"), std::string::npos) << qif;
+  EXPECT_EQ(qif.find("Pinf"), std::string::npos) << qif;
 }
 
 TEST_F(EndToEnd, ExtensionIsJudgedOnTheFileNameOnly) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 #include <string>
@@ -296,6 +297,7 @@ TEST(WriteExportTest, TransfersNameTheOtherAccountWhenAnImporterCanPairThem) {
       {1, 1, "LGas\\Fuel"},   // the account itself
       {1, 6, "LGas\\Fuel"},   // another account of the same name
       {1, 3, "LGas\\Fuel"},   // an empty name cannot be named
+      {3, 1, "LGas\\Fuel"},   // nor can this half's, so it names none either
   };
   RunOptions transfers;
   transfers.qifTransfers = true;
@@ -311,6 +313,25 @@ TEST(WriteExportTest, TransfersNameTheOtherAccountWhenAnImporterCanPairThem) {
     EXPECT_NE(without.qif.find("\nLGas\\Fuel\n^\n"), std::string::npos);
     EXPECT_EQ(with.csv, without.csv);
   }
+}
+
+// An entry whose amount an importer cannot book is left out of the QIF
+// (counted), and the entries after it still land under their own account.
+TEST(WriteExportTest, UnbookableAmountsAreLeftOutOfTheQifOnly) {
+  const TransactionDatabase transactions =
+      withTransactions({onDay(1, 1, 5), onDay(2, 2, std::numeric_limits<double>::quiet_NaN()),
+                        onDay(2, 3, 1e14), onDay(1, 4, 6)});
+  std::ostringstream csv;
+  std::ostringstream qif;
+  const ExportCounts counts = writeExport(sampleList(), transactions, RunOptions(), &csv, &qif);
+  EXPECT_EQ(counts.unbookableQifEntries, 2u);
+  EXPECT_EQ(headerAccounts(qif.str()), (std::vector<std::string>{"A"}));
+  EXPECT_NE(qif.str().find("^\nD01/04/2003\nT6.00\n"), std::string::npos) << qif.str();
+  EXPECT_NE(csv.str().find("\"nan\""), std::string::npos);
+  EXPECT_NE(csv.str().find("\"100000000000000.00\""), std::string::npos);
+  EXPECT_EQ(
+      writeExport(sampleList(), transactions, RunOptions(), &csv, nullptr).unbookableQifEntries,
+      0u);
 }
 
 TEST(WriteExportTest, UnderTransfersAccountNamesAreWrittenAsTheBracketsNameThem) {

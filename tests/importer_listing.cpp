@@ -21,11 +21,15 @@ std::string hex(const std::string& text) {
 
 std::string amountText(int64_t minorUnits, bool debit, bool hasDecimals) {
   char text[64];
-  const long long units = static_cast<long long>(minorUnits);
+  // A debit negates the stored amount (a stored 0 debit keeps its "-").
+  const bool negative = debit ? minorUnits >= 0 : minorUnits < 0;
+  const unsigned long long units = minorUnits < 0 ? 0 - static_cast<unsigned long long>(minorUnits)
+                                                  : static_cast<unsigned long long>(minorUnits);
   if (hasDecimals) {
-    std::snprintf(text, sizeof text, "%s%lld.%02lld", debit ? "-" : "", units / 100, units % 100);
+    std::snprintf(text, sizeof text, "%s%llu.%02llu", negative ? "-" : "", units / 100,
+                  units % 100);
   } else {
-    std::snprintf(text, sizeof text, "%s%lld", debit ? "-" : "", units);
+    std::snprintf(text, sizeof text, "%s%llu", negative ? "-" : "", units);
   }
   return text;
 }
@@ -44,7 +48,8 @@ std::string text(const std::vector<std::string>& accounts,
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", t.year, t.month, t.day);
     out += "txn\t" + hex(t.csvAccount) + "\t" + hex(t.qifAccount) + "\t" + date + "\t" + t.amount +
            "\t" + t.status + "\t" + hex(t.number) + "\t" + hex(t.payee) + "\t" + hex(t.memo) +
-           "\t" + hex(t.category) + "\t" + hex(t.transfer) + "\n";
+           "\t" + hex(t.category) + "\t" + hex(t.transfer) + "\t" + (t.csvOnly ? "csv-only" : "") +
+           "\n";
   }
   return out;
 }

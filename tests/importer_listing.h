@@ -7,10 +7,13 @@
 // bytes in the handheld's character set:
 //   account  NAME    the QIF account list, in order
 //   txn      CSV-ACCOUNT QIF-ACCOUNT YYYY-MM-DD AMOUNT STATUS NUMBER PAYEE MEMO CATEGORY TRANSFER
-// AMOUNT is signed (negative for a debit) in the account's currency with a
-// point; STATUS is empty, "cleared" or "reconciled"; TRANSFER is the QIF
+//            WHERE
+// AMOUNT is signed (the stored amount, negated for a debit) in the account's
+// currency with a point; STATUS is empty, "cleared" or "reconciled"; TRANSFER is the QIF
 // name of the second account when the QIF names it in brackets under -t,
-// and empty otherwise.
+// and empty otherwise; WHERE is "csv-only" for a transaction that the QIF
+// leaves out (its amount is no number an importer can book) and empty
+// otherwise.
 #ifndef QMX_TESTS_IMPORTER_LISTING_H_
 #define QMX_TESTS_IMPORTER_LISTING_H_
 
@@ -33,10 +36,11 @@ struct Transaction {
   std::string memo;
   std::string category;
   std::string transfer;
+  bool csvOnly = false;
 };
 
-// The signed amount text of minor units (cents, or whole units when the
-// currency has no decimals): -1234.50 or 15000.
+// The signed amount text of stored minor units (cents, or whole units when
+// the currency has no decimals), negated for a debit: -1234.50 or 15000.
 std::string amountText(int64_t minorUnits, bool debit, bool hasDecimals);
 
 // "reconciled", "cleared" or empty, as the QIF marks the entry.

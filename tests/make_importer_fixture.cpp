@@ -2,13 +2,17 @@
 // (quotes, commas, semicolons, line breaks, accented and Windows-1252-only
 // bytes, QIF's own punctuation in category and account names, amounts with
 // and without decimals, both cleared marks, transfers between accounts in
-// one currency and in two) into FOLDER,
+// one currency and in two, negative stored amounts) into FOLDER,
 // together with FOLDER/expected.tsv: what a reader of the exports must find
 // (tests/importer_listing.h), derived from the values written here and not
-// from the converter.
+// from the converter. FOLDER/amounts gets a second backup with its own
+// listing: amounts at the edge of what an importer can book, and amounts
+// that are no number or too large, which only the CSV holds.
 //   make_importer_fixture FOLDER
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -105,6 +109,10 @@ const Entry kEntries[] = {
     {2004, 3, 26, kCard, 0, 12000, false, false, false, "Card payment", "", "", true, kMain},
     {2004, 3, 27, kCard, kFood, 999, true, false, false, "Old account", "", "", true,
      kMissingAccount},
+    // Stored negative: a debit of -5.00 is money coming in, a credit of
+    // -5.00 money going out.
+    {2004, 3, 28, kMain, kFood, -500, true, false, false, "Negative debit", "", ""},
+    {2004, 3, 28, kMain, kSalary, -500, false, false, false, "Negative credit", "", ""},
 };
 
 const Account* findAccount(uint32_t id) {
@@ -212,6 +220,82 @@ std::vector<listing::Transaction> expectedTransactions() {
   return out;
 }
 
+// The amounts backup: one account in euros, one in yen.
+enum : uint32_t { kOddEuro = 0x101, kOddYen = 0x102, kOddMain = 0x201, kOddYenAccount = 0x202 };
+
+struct OddEntry {
+  int day;
+  uint32_t accountId;
+  double value;  // as stored
+  bool debit;
+  std::string payee;
+  std::string amount;  // as the listing has it: signed, or the CSV text
+  bool csvOnly;
+};
+
+const double kNan = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+const OddEntry kOddEntries[] = {
+    {13, kOddMain, -5.0, true, "Negative debit", "5.00", false},
+    {14, kOddMain, -5.0, false, "Negative credit", "-5.00", false},
+    {15, kOddMain, kNan, true, "Not a number", "nan", true},
+    {16, kOddMain, kInf, false, "Infinite", "inf", true},
+    {17, kOddMain, -kInf, true, "Minus infinite", "-inf", true},
+    {18, kOddMain, 1e20, false, "Far too large", "100000000000000000000.00", true},
+    {19, kOddMain, 1e14, true, "Too large", "-100000000000000.00", true},
+    {20, kOddMain, 99999999999999.5, false, "Largest", "99999999999999.50", false},
+    {21, kOddMain, -99999999999999.5, true, "Largest negative debit", "99999999999999.50", false},
+    {22, kOddYenAccount, 99999999999999.0, false, "Largest in yen", "99999999999999", false},
+    {23, kOddYenAccount, 100000000000000.0, false, "Too large in yen", "100000000000000", true},
+    {24, kOddMain, 0.01, false, "After them", "0.01", false},
+};
+
+const char* oddAccountName(uint32_t id) {
+  return id == kOddMain ? "Odd Amounts" : "Yen Amounts";
+}
+
+bool writeAmountsBackup(const std::string& folder) {
+  fixture::PdbFile list = fixture::listFile(kNoAccountName);
+  list.addRecord(fixture::currencyRecord(true, true, "EUR"), kOddEuro);
+  list.addRecord(fixture::currencyRecord(false, false, "JPY", 130.0, 0.0077), kOddYen);
+  list.addRecord(fixture::accountRecord(kOddEuro, oddAccountName(kOddMain)), kOddMain);
+  list.addRecord(fixture::accountRecord(kOddYen, oddAccountName(kOddYenAccount)), kOddYenAccount);
+  list.addRecord(fixture::categoryRecord("Odd"), kFood);
+  fixture::PdbFile trans = fixture::transactionFile();
+  std::vector<listing::Transaction> expected;
+  uint32_t id = 0x700001;
+  for (const OddEntry& entry : kOddEntries) {
+    fixture::Txn txn;
+    txn.year = 2004;
+    txn.month = 3;
+    txn.day = entry.day;
+    txn.accountId = entry.accountId;
+    txn.categoryId = kFood;
+    txn.currencyId = entry.accountId == kOddMain ? kOddEuro : kOddYen;
+    txn.amount = txn.accountAmount = entry.value;
+    txn.debit = entry.debit;
+    txn.payee = entry.payee;
+    trans.addRecord(fixture::transactionRecord(txn), id++);
+    listing::Transaction t;
+    t.csvAccount = t.qifAccount = oddAccountName(entry.accountId);
+    t.year = 2004;
+    t.month = 3;
+    t.day = entry.day;
+    t.amount = entry.amount;
+    t.payee = entry.payee;
+    t.category = "Odd";
+    t.csvOnly = entry.csvOnly;
+    expected.push_back(t);
+  }
+  const std::vector<std::string> accounts = {oddAccountName(kOddMain),
+                                             oddAccountName(kOddYenAccount),
+                                             std::string(kNoAccountName) + " Account"};
+  return listing::write(folder + "expected.tsv", accounts, expected) &&
+         fixture::writeFile(folder + "QMXListDB.pdb", list.build()) &&
+         fixture::writeFile(folder + "QMXTransDB.pdb", trans.build());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -222,7 +306,9 @@ int main(int argc, char** argv) {
   const std::string folder = std::string(argv[1]) + "/";
   if (!listing::write(folder + "expected.tsv", expectedAccounts(), expectedTransactions()) ||
       !fixture::writeFile(folder + "QMXListDB.pdb", listDatabase()) ||
-      !fixture::writeFile(folder + "QMXTransDB.pdb", transactionDatabase())) {
+      !fixture::writeFile(folder + "QMXTransDB.pdb", transactionDatabase()) ||
+      !std::filesystem::create_directories(folder + "amounts") ||
+      !writeAmountsBackup(folder + "amounts/")) {
     std::fprintf(stderr, "make_importer_fixture: cannot write into %s\n", argv[1]);
     return 1;
   }

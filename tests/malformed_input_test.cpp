@@ -171,6 +171,13 @@ Case exportsCleanly(const std::string& name, const Bytes& list, const Bytes& tra
   return {name, list, trans, kExport, 0, "", "", false, kBothOutputs, {}, payees, cells};
 }
 
+// Exports everything, with a warning on standard error and status 0.
+Case exportsWithWarning(const std::string& name, const Bytes& list, const Bytes& trans,
+                        const std::string& err, std::vector<std::string> payees,
+                        std::vector<Cell> cells = {}) {
+  return {name, list, trans, kExport, 0, "", err, false, kBothOutputs, {}, payees, cells};
+}
+
 Case refused(const std::string& name, std::vector<std::string> arguments, const std::string& file,
              const std::string& err, bool errIsPattern) {
   return {name,
@@ -344,18 +351,22 @@ std::vector<Case> cases() {
                       {0, 12, std::string(50, 'C')},
                       {0, 17, std::string(304, 'M')},
                       {1, 11, "100"}}),
-      exportsCleanly("amounts that are no ordinary numbers", list,
-                     transactionFile({txn("nan", nan), txn("inf", inf), txn("-inf", -inf),
-                                      txn("huge", huge), txn("-huge", -huge), hugeYen})
-                         .build(),
-                     {"nan", "inf", "-inf", "huge", "-huge", "huge yen"},
-                     {{0, 6, "nan"},
-                      {1, 6, "inf"},
-                      {2, 6, "-inf"},
-                      {2, 9, "-inf"},
-                      {3, 6, kTwoToThe70 + ".00"},
-                      {4, 6, "-" + kTwoToThe70 + ".00"},
-                      {5, 6, kTwoToThe70}}),
+      // The CSV has them as stored; no importer could book them from the QIF.
+      exportsWithWarning("amounts that are no ordinary numbers", list,
+                         transactionFile({txn("nan", nan), txn("inf", inf), txn("-inf", -inf),
+                                          txn("huge", huge), txn("-huge", -huge), hugeYen})
+                             .build(),
+                         "Warning: 6 transactions left out of the QIF file: their amount is not a "
+                         "number, or too large for an importer (15 or more whole digits); the CSV "
+                         "has them as stored\n",
+                         {"nan", "inf", "-inf", "huge", "-huge", "huge yen"},
+                         {{0, 6, "nan"},
+                          {1, 6, "inf"},
+                          {2, 6, "-inf"},
+                          {2, 9, "-inf"},
+                          {3, 6, kTwoToThe70 + ".00"},
+                          {4, 6, "-" + kTwoToThe70 + ".00"},
+                          {5, 6, kTwoToThe70}}),
 
       {"invalid -from date",
        list,

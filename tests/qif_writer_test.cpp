@@ -39,6 +39,7 @@ TEST(QifWriterTest, EntryLines) {
     const char* reconciled;
     const char* checkNumber;
     const char* expected;
+    const char* amount = "12.50";
   } cases[] = {
       {"credit", "Credit", "", "", "", "D01/15/2003\nT12.50\nPShop\nMnote\nLFood\n^\n"},
       {"debit", "Debit", "", "", "", "D01/15/2003\nT-12.50\nPShop\nMnote\nLFood\n^\n"},
@@ -51,6 +52,14 @@ TEST(QifWriterTest, EntryLines) {
        "D01/15/2003\nT12.50\nN1001\nPShop\nMnote\nLFood\n^\n"},
       {"debit in other words", "debit", "", "", "",
        "D01/15/2003\nT12.50\nPShop\nMnote\nLFood\n^\n"},
+      // The T line is the signed amount: a debit negates what is stored.
+      {"negative debit", "Debit", "", "", "", "D01/15/2003\nT5.00\nPShop\nMnote\nLFood\n^\n",
+       "-5.00"},
+      {"negative credit", "Credit", "", "", "", "D01/15/2003\nT-5.00\nPShop\nMnote\nLFood\n^\n",
+       "-5.00"},
+      {"zero debit", "Debit", "", "", "", "D01/15/2003\nT-0.00\nPShop\nMnote\nLFood\n^\n", "0.00"},
+      {"negative debit without decimals", "Debit", "", "", "",
+       "D01/15/2003\nT1235\nPShop\nMnote\nLFood\n^\n", "-1235"},
   };
   for (const auto& c : cases) {
     TransactionRow row = entryRow();
@@ -58,8 +67,32 @@ TEST(QifWriterTest, EntryLines) {
     row.cleared = c.cleared;
     row.reconciled = c.reconciled;
     row.checkNumber = c.checkNumber;
+    row.accountAmount = c.amount;
     EXPECT_EQ(entryText(row), c.expected) << c.what;
   }
+}
+
+TEST(QifWriterTest, BookableAmounts) {
+  const struct {
+    const char* amount;
+    bool bookable;
+  } cases[] = {
+      {"0.00", true},
+      {"-0.01", true},
+      {"99999999999999.99", true},
+      {"-99999999999999,99", true},
+      {"99999999999999", true},
+      {"100000000000000.00", false},
+      {"-100000000000000", false},
+      {"100000000000000000000.00", false},
+      {"nan", false},
+      {"inf", false},
+      {"-inf", false},
+      {"", false},
+      {"-", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(isBookableAmount(c.amount), c.bookable) << c.amount;
 }
 
 TEST(QifWriterTest, EmptyPayeeMemoAndCategoryKeepTheirLines) {

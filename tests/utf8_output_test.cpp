@@ -122,7 +122,7 @@ TEST_F(Utf8Output, AccountIsChosenByEitherSpellingOfItsName) {
       {{"-u", "-a", "Ch\xC3\xA8que"}, 1},
       {{"-u", "-a", "Ch\xE8que"}, 1},
       {{"-a", "Ch\xE8que"}, 1},
-      {{"-a", "Ch\xC3\xA8que"}, 0},  // without -u only the handheld's bytes match
+      {{"-a", "Ch\xC3\xA8que"}, 1},  // typed in UTF-8, also without -u
       {{"-u", "-a", "Non class\xC3\xA9"}, 1},
   };
   for (const Case& c : cases) {

@@ -73,17 +73,17 @@ std::string qifTransferAccount(const ListDatabase& listDatabase, const Transacti
     const std::string name = outputText(fieldText(accounts[index].name), options.utf8Output);
     return qifAccountText(name == noAccountName ? unfiledName : name, options);
   };
+  // An account without a name cannot be named in brackets; then neither
+  // half of the pair is written as a transfer.
+  const std::string ownName = headerName(own);
   const std::string otherName = headerName(other);
-  if (otherName.empty() || otherName == headerName(own))
+  if (ownName.empty() || otherName.empty() || otherName == ownName)
     return std::string();
   return otherName;
 }
 
-// The date range (both bounds inclusive, day 0 never) and the status filters.
-bool passesFilters(const TransactionRecord& record, const RunOptions& options) {
-  const uint32_t day = dayNumber(record.month, record.day, record.year);
-  if (day == 0 || day < options.fromDay || day > options.toDay)
-    return false;
+// The status filters.
+bool passesStatusFilters(const TransactionRecord& record, const RunOptions& options) {
   if (options.clearedOnly && record.isCleared == 0)
     return false;
   if (options.reconciledOnly && record.isReconciled == 0)
@@ -100,8 +100,10 @@ struct PlannedFile {
 
 }  // namespace
 
-void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& transactionDatabase,
-                 const RunOptions& options, std::ostream* csv, std::ostream* qif) {
+ExportCounts writeExport(const ListDatabase& listDatabase,
+                         const TransactionDatabase& transactionDatabase, const RunOptions& options,
+                         std::ostream* csv, std::ostream* qif) {
+  ExportCounts counts;
   const CurrencyRecord homeCurrency = homeCurrencyOf(listDatabase);
   const std::string defaultCategory = "Unfiled";
   // The texts that rows are compared with take the rows' character set.
@@ -118,25 +120,38 @@ void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& tr
   // account header, whatever its account text.
   std::optional<std::string> previousAccount;
   for (const TransactionRecord& record : transactionDatabase.transactions) {
-    if (!passesFilters(record, options))
+    // The date range, both bounds inclusive; day 0 (no date) never.
+    const uint32_t day = dayNumber(record.month, record.day, record.year);
+    const bool inRange = day != 0 && day >= options.fromDay && day <= options.toDay;
+    if ((!inRange && day != 0) || !passesStatusFilters(record, options))
       continue;
     TransactionRow row;
     if (!renderTransactionRow(listDatabase, homeCurrency, defaultCategory, options, record, row)) {
       continue;
     }
+    if (day == 0) {
+      ++counts.undatedTransactions;  // in the chosen account, but without a date
+      continue;
+    }
     if (csv != nullptr)
       writeCsvLine(*csv, row);
-    if (qif != nullptr) {
-      if (row.account == noAccountName)
-        row.account = unfiledName;
-      row.account = qifAccountText(row.account, options);
-      if (allAccounts && previousAccount != row.account)
-        writeQifAccountHeader(*qif, row.account);
-      writeQifEntry(*qif, row,
-                    qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
+    if (qif == nullptr)
+      continue;
+    // An amount an importer cannot book would make it reject the whole file.
+    if (!isBookableAmount(row.accountAmount)) {
+      ++counts.unbookableQifEntries;
+      continue;
     }
+    if (row.account == noAccountName)
+      row.account = unfiledName;
+    row.account = qifAccountText(row.account, options);
+    if (allAccounts && previousAccount != row.account)
+      writeQifAccountHeader(*qif, row.account);
+    writeQifEntry(*qif, row,
+                  qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
     previousAccount = row.account;
   }
+  return counts;
 }
 
 ExportOutcome exportTransactions(const ListDatabase& listDatabase,
@@ -163,8 +178,8 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     } else if (plan.csvToStandardOutput()) {
       csv = &console;
     }
-    writeExport(listDatabase, transactionDatabase, options, csv,
-                plan.writeQifFile ? &qifFile.stream() : nullptr);
+    outcome.counts = writeExport(listDatabase, transactionDatabase, options, csv,
+                                 plan.writeQifFile ? &qifFile.stream() : nullptr);
     for (const PlannedFile& planned : files) {
       if (!planned.file.finish())
         outcome.failedOutputs.push_back({planned.kind, planned.name});

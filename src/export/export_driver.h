@@ -4,6 +4,7 @@
 #ifndef QMX_EXPORT_EXPORT_DRIVER_H_
 #define QMX_EXPORT_EXPORT_DRIVER_H_
 
+#include <cstddef>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,11 +14,22 @@
 #include "pdb/transaction_database.h"
 #include "render/run_options.h"
 
+// The transactions an export passed over, for the run to report.
+struct ExportCounts {
+  // Never exported because their stored date is no date (a month outside
+  // 1-12, a year before 1904), though the other filters let them through.
+  size_t undatedTransactions = 0;
+  // Left out of the QIF because their amount is not a number an importer can
+  // book (isBookableAmount); the CSV has them as stored.
+  size_t unbookableQifEntries = 0;
+};
+
 // Writes the export to the given streams; a null stream gets nothing. The
 // QIF stream gets its opening block first. Used by exportTransactions and
 // wherever the output goes to memory.
-void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& transactionDatabase,
-                 const RunOptions& options, std::ostream* csv, std::ostream* qif);
+ExportCounts writeExport(const ListDatabase& listDatabase,
+                         const TransactionDatabase& transactionDatabase, const RunOptions& options,
+                         std::ostream* csv, std::ostream* qif);
 
 // An output the export could not write completely.
 struct FailedOutput {
@@ -33,6 +45,7 @@ struct ExportOutcome {
   std::vector<std::string> unchangedOutputs;
   // Already replaced when the move of the other output failed.
   std::vector<std::string> replacedOutputs;
+  ExportCounts counts;
 
   bool complete() const { return failedOutputs.empty(); }
 };

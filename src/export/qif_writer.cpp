@@ -18,6 +18,15 @@ void writeLine(std::ostream& stream, const char* code, const std::string& text =
   stream.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
+// The amount an importer books: the stored amount for a credit, negated for
+// a debit (a debit of -5.00 is money coming in: 5.00).
+std::string signedAmount(const TransactionRow& row) {
+  const std::string& amount = row.accountAmount;
+  if (row.debitCredit != "Debit")
+    return amount;
+  return !amount.empty() && amount[0] == '-' ? amount.substr(1) : "-" + amount;
+}
+
 }  // namespace
 
 void writeQifAccountList(std::ostream& stream, const std::vector<std::string>& names) {
@@ -47,7 +56,7 @@ void writeQifTypeHeader(std::ostream& stream) {
 void writeQifEntry(std::ostream& stream, const TransactionRow& row,
                    const std::string& transferAccount) {
   writeLine(stream, "D", row.date);
-  writeLine(stream, row.debitCredit == "Debit" ? "T-" : "T", row.accountAmount);
+  writeLine(stream, "T", signedAmount(row));
   if (!row.reconciled.empty()) {
     writeLine(stream, "CX");
   } else if (!row.cleared.empty()) {
@@ -63,6 +72,15 @@ void writeQifEntry(std::ostream& stream, const TransactionRow& row,
     writeLine(stream, "L", "[" + qifSafeName(transferAccount) + "]");
   }
   writeLine(stream, "^");
+}
+
+bool isBookableAmount(const std::string& amount) {
+  size_t at = !amount.empty() && amount[0] == '-' ? 1 : 0;
+  const size_t digitsStart = at;
+  while (at < amount.size() && amount[at] >= '0' && amount[at] <= '9')
+    ++at;
+  const size_t integerDigits = at - digitsStart;
+  return integerDigits >= 1 && integerDigits <= kMaxBookableIntegerDigits;
 }
 
 std::string qifSafeName(const std::string& name) {

@@ -1,5 +1,7 @@
 #include "frontend/command_line.h"
 
+#include <cstdint>
+
 #include "render/text_encoding.h"
 
 #ifdef _WIN32
@@ -134,7 +136,8 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
       continue;
     }
     if (!takesValue(name)) {
-      ++i;  // an unrecognised switch or a stray value
+      commandLine.unknownArguments.push_back(name);  // an unrecognised switch or a stray value
+      ++i;
       continue;
     }
     if (i + 1 >= arguments.size())
@@ -185,9 +188,34 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
   }
 }
 
-bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::string& refusal) {
-  if (!argumentsAreUtf8)
+namespace {
+
+// True when the whole text is well-formed UTF-8.
+bool isUtf8(const std::string& text) {
+  uint32_t codePoint = 0;
+  size_t length = 0;
+  for (size_t at = 0; at < text.size(); at += length) {
+    if (!decodeUtf8(text, at, codePoint, length))
+      return false;
+  }
+  return true;
+}
+
+// A symbol that would make the outputs' numbers or dates unreadable: empty
+// (3200.00 would read 320000), a digit, a double quote (the CSV's quote), a
+// carriage return or a line feed (a line break), and for the decimal symbol
+// also a sign. A date separator '-' (01-15-2004) reads well.
+bool isUnreadableSymbol(const std::string& symbol, bool decimal) {
+  if (symbol.empty())
     return true;
+  const char c = symbol[0];
+  return (c >= '0' && c <= '9') || c == '"' || c == '\r' || c == '\n' ||
+         (decimal && (c == '+' || c == '-'));
+}
+
+}  // namespace
+
+bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::string& refusal) {
   RunOptions& options = commandLine.options;
   const struct {
     const char* name;
@@ -201,6 +229,8 @@ bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::str
   for (const auto& s : symbols) {
     if (s.value.empty())
       continue;  // not given, or given empty: the parse has settled it
+    if (!argumentsAreUtf8 && !isUtf8(s.value))
+      continue;  // bytes: the first byte, as the parse took it
     const size_t length = utf8CharacterLength(s.value);
     if (length == 0) {
       refusal = std::string("Unable to read ") + s.name + " " + s.value + " as UTF-8 text";
@@ -214,9 +244,31 @@ bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::str
     }
     s.symbol = character;
   }
-  // With -u the account filter takes either spelling itself.
+  // The account name is matched against the stored Windows-1252 names; with
+  // -u the account filter takes either spelling itself. A name that is not
+  // UTF-8, or holds a character Windows-1252 lacks, stays as typed.
   if (!options.utf8Output)
     utf8ToWindows1252(options.accountName, options.accountName);
+
+  const struct {
+    const char* name;
+    const std::string& symbol;
+    bool decimal;
+    const char* what;
+    const char* unreadable;
+  } checks[] = {
+      {"-D", options.decimalSymbol, true, "decimal symbol", "amounts"},
+      {"-s", options.dateSeparator, false, "date separator", "dates"},
+      {"-h", options.timeSeparator, false, "time separator", "times"},
+  };
+  for (const auto& c : checks) {
+    if (isUnreadableSymbol(c.symbol, c.decimal)) {
+      refusal = std::string("Refusing ") + c.name + ": the " + c.what + " may not be empty, " +
+                (c.decimal ? "a digit, + or -" : "a digit") + ", a double quote or a line break (" +
+                c.unreadable + " would be unreadable)";
+      return false;
+    }
+  }
   return true;
 }
 

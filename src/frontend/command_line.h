@@ -25,6 +25,8 @@ struct CommandLine {
   std::string decimalSymbolValue;
   std::string dateSeparatorValue;
   std::string timeSeparatorValue;
+  // The arguments that name no switch and are no switch's value, in order.
+  std::vector<std::string> unknownArguments;
 };
 
 // The separator that folder completion appends: '\' on Windows, '/' elsewhere.
@@ -46,16 +48,21 @@ bool isHelpRequest(const std::vector<std::string>& arguments);
 // True for --version alone.
 bool isVersionRequest(const std::vector<std::string>& arguments);
 
-// Walks the arguments after the program name; unknown ones are skipped.
+// Walks the arguments after the program name; unknown ones are skipped and
+// kept in unknownArguments.
 void parseSwitches(const std::vector<std::string>& arguments, CommandLine& commandLine);
 
 // Makes the switch values text in the output's character set, once the whole
-// command line is parsed; `argumentsAreUtf8` says whether they were typed as
-// UTF-8 text (kArgumentsAreUtf8, or -u). Bytes are left as the parse took
-// them. From text, -D, -s and -h take the first character, in UTF-8 with -u
-// and in Windows-1252 without; -a becomes Windows-1252 without -u where it
-// can, so that it matches the stored name. False, with the message in
-// `refusal`, for a symbol the output's character set cannot hold.
+// command line is parsed, and checks the symbols. `argumentsAreUtf8` says
+// whether the values are UTF-8 text for certain (kArgumentsAreUtf8, or -u);
+// otherwise a value is taken as UTF-8 text when it is well-formed UTF-8 (any
+// terminal today) and as bytes, as the parse took them, when it is not.
+// From text, -D, -s and -h take the first character, in UTF-8 with -u and in
+// Windows-1252 without; -a becomes Windows-1252 without -u where it can, so
+// that it matches the stored name. False, with the message in `refusal`, for
+// a symbol the output's character set cannot hold, and for one that would
+// make numbers or dates unreadable (empty, a digit, a double quote, a line
+// break; a sign as the decimal symbol).
 bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::string& refusal);
 
 // Splits a Windows command line (in UTF-8) into its arguments, the program

@@ -12,8 +12,8 @@
 
 #include "frontend/command_line.h"
 #include "frontend/platform.h"
-#include "render/utf16.h"
 #include "render/text_encoding.h"
+#include "render/utf16.h"
 
 namespace {
 

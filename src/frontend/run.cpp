@@ -6,11 +6,14 @@
 #include "export/export_driver.h"
 #include "export/native_file.h"
 #include "export/output_file.h"
+#include "export/qif_writer.h"
+#include "frontend/account_names.h"
 #include "frontend/command_line.h"
 #include "frontend/locate.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
 #include "render/dates.h"
+#include "render/text_encoding.h"
 
 namespace {
 
@@ -90,6 +93,48 @@ bool reportOutputs(const ExportOutcome& outcome, std::ostream& err) {
   return outcome.complete();
 }
 
+// Says that -a names no account of the backup, and which names come nearest.
+void warnIfUnknownAccount(const ListDatabase& listDatabase, const RunOptions& options,
+                          std::ostream& err) {
+  if (accountNameIsKnown(listDatabase, options))
+    return;
+  const std::string typed =
+      options.utf8Output ? options.accountName : windows1252ToUtf8(options.accountName);
+  err << "Warning: no account in the backup is named \"" << typed << "\"";
+  const std::vector<std::string> nearest = nearestAccountNames(listDatabase, options, 3);
+  for (size_t i = 0; i < nearest.size(); ++i)
+    err << (i == 0 ? "; the nearest names: \"" : ", \"") << nearest[i] << "\"";
+  if (nearest.empty())
+    err << "; it holds no accounts";
+  err << "\n";
+}
+
+// Says how many transactions were left out for want of a date.
+void reportUndated(const ExportOutcome& outcome, std::ostream& err) {
+  const size_t count = outcome.counts.undatedTransactions;
+  if (count == 0)
+    return;
+  err << "Warning: " << count << (count == 1 ? " transaction" : " transactions")
+      << " not exported: " << (count == 1 ? "its" : "their")
+      << " stored date is not a date (a month outside 1-12 or a year before 1904)\n";
+}
+
+// Says how many entries the QIF file lacks because an importer could not
+// book their amount, and where they are.
+void reportUnbookable(const ExportOutcome& outcome, const OutputPlan& plan, std::ostream& err) {
+  const size_t count = outcome.counts.unbookableQifEntries;
+  if (count == 0 || !outcome.complete())
+    return;
+  const bool one = count == 1;
+  err << "Warning: " << count << (one ? " transaction" : " transactions")
+      << " left out of the QIF file: " << (one ? "its" : "their")
+      << " amount is not a number, or too large for an importer (" << kMaxBookableIntegerDigits + 1
+      << " or more whole digits)";
+  if (plan.writeCsvFile || plan.csvToStandardOutput())
+    err << "; the CSV has " << (one ? "it" : "them") << " as stored";
+  err << "\n";
+}
+
 // The run from the command line to its exit status.
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
   const std::string programName = arguments.empty() ? std::string() : arguments[0];
@@ -108,6 +153,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   }
   CommandLine commandLine;
   parseSwitches(switches, commandLine);
+  for (const std::string& argument : commandLine.unknownArguments)
+    err << "Warning: ignored unknown argument " << argument << "\n";
   RunOptions& options = commandLine.options;
   std::string refusal;
   if (!settleSwitchTexts(commandLine, kArgumentsAreUtf8 || options.utf8Output, refusal)) {
@@ -156,10 +203,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     return 1;
   }
   warnIfDamaged(transactionPath, transactionDatabase.damage, err);
+  warnIfUnknownAccount(listDatabase, options, err);
 
   const ExportOutcome outcome =
       exportTransactions(listDatabase, transactionDatabase, options, plan, out);
   const bool whole = reportOutputs(outcome, err);
+  reportUndated(outcome, err);
+  reportUnbookable(outcome, plan, err);
   const bool damaged = listDatabase.damage.damaged() || transactionDatabase.damage.damaged();
   return whole && !damaged ? 0 : 1;
 }
