@@ -18,26 +18,27 @@ void appendField(std::string& line, const std::string& text) {
   line += '"';
 }
 
-// The line is put together first and handed to the stream in one piece: one
-// write and one flush per line, however many fields it has.
-template <typename Fields>
-void writeFields(std::ostream& stream, const Fields& fields) {
-  std::string line;
-  line.reserve(512);
-  for (const std::string* field : fields) {
-    if (!line.empty())
+}  // namespace
+
+void appendCsvLine(std::string& line, const TransactionRow& row) {
+  bool first = true;
+  for (const std::string* field : fieldsInOrder(row)) {
+    if (!first)
       line += ',';
+    first = false;
     appendField(line, *field);
   }
   line += '\n';
-  stream.write(line.data(), static_cast<std::streamsize>(line.size()));
-  stream.flush();
 }
 
-}  // namespace
-
+// The line is put together first and handed to the stream in one piece: one
+// write and one flush per line, however many fields it has.
 void writeCsvLine(std::ostream& stream, const TransactionRow& row) {
-  writeFields(stream, fieldsInOrder(row));
+  std::string line;
+  line.reserve(512);
+  appendCsvLine(line, row);
+  stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+  stream.flush();
 }
 
 void writeCsvHeader(std::ostream& stream) {
@@ -59,5 +60,5 @@ void writeCsvHeader(std::ostream& stream) {
   names.cleared = "Cleared";
   names.reconciled = "Reconciled";
   names.memo = "Memo";
-  writeFields(stream, fieldsInOrder(names));
+  writeCsvLine(stream, names);
 }

@@ -101,7 +101,8 @@ struct PlannedFile {
 }  // namespace
 
 void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& transactionDatabase,
-                 const RunOptions& options, std::ostream* csv, std::ostream* qif) {
+                 const RunOptions& options, std::ostream* csv, std::ostream* qif,
+                 bool flushCsvLines) {
   const CurrencyRecord homeCurrency = homeCurrencyOf(listDatabase);
   const std::string defaultCategory = "Unfiled";
   // The texts that rows are compared with take the rows' character set.
@@ -114,26 +115,38 @@ void writeExport(const ListDatabase& listDatabase, const TransactionDatabase& tr
   if (qif != nullptr)
     writeQifOpening(*qif, listDatabase, allAccounts, unfiledName, options);
 
+  // One row, line and entry for the whole run: their strings keep their
+  // memory from one transaction to the next.
+  TransactionRow row;
+  std::string csvLine;
+  std::string qifEntry;
   // Empty until the first entry, so that the first entry always gets its
   // account header, whatever its account text.
   std::optional<std::string> previousAccount;
   for (const TransactionRecord& record : transactionDatabase.transactions) {
     if (!passesFilters(record, options))
       continue;
-    TransactionRow row;
     if (!renderTransactionRow(listDatabase, homeCurrency, defaultCategory, options, record, row)) {
       continue;
     }
-    if (csv != nullptr)
-      writeCsvLine(*csv, row);
+    if (csv != nullptr) {
+      csvLine.clear();
+      appendCsvLine(csvLine, row);
+      csv->write(csvLine.data(), static_cast<std::streamsize>(csvLine.size()));
+      if (flushCsvLines)
+        csv->flush();
+    }
     if (qif != nullptr) {
       if (row.account == noAccountName)
         row.account = unfiledName;
-      row.account = qifAccountText(row.account, options);
+      if (options.qifTransfers)
+        row.account = qifSafeName(row.account);
+      qifEntry.clear();
       if (allAccounts && previousAccount != row.account)
-        writeQifAccountHeader(*qif, row.account);
-      writeQifEntry(*qif, row,
-                    qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
+        appendQifAccountHeader(qifEntry, row.account);
+      appendQifEntry(qifEntry, row,
+                     qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
+      qif->write(qifEntry.data(), static_cast<std::streamsize>(qifEntry.size()));
     }
     previousAccount = row.account;
   }
@@ -163,8 +176,11 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     } else if (plan.csvToStandardOutput()) {
       csv = &console;
     }
+    // A reader of standard output gets each line as soon as it is complete;
+    // a temporary file, which nobody reads before it is whole, is written
+    // in large pieces.
     writeExport(listDatabase, transactionDatabase, options, csv,
-                plan.writeQifFile ? &qifFile.stream() : nullptr);
+                plan.writeQifFile ? &qifFile.stream() : nullptr, !plan.writeCsvFile);
     for (const PlannedFile& planned : files) {
       if (!planned.file.finish())
         outcome.failedOutputs.push_back({planned.kind, planned.name});

@@ -1,21 +1,57 @@
 #include "export/qif_writer.h"
 
-#include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace {
 
 // A QIF line holds one field: a carriage return or line feed inside the text
-// would start a line of its own, so each becomes a space.
-void writeLine(std::ostream& stream, const char* code, const std::string& text = "") {
-  std::string line = code;
-  const size_t textStart = line.size();
-  line += text;
-  std::replace_if(
-      line.begin() + static_cast<std::ptrdiff_t>(textStart), line.end(),
-      [](char c) { return c == '\r' || c == '\n'; }, ' ');
-  line += '\n';
+// would start a line of its own, so each from `start` on becomes a space.
+void blankLineBreaks(std::string& out, size_t start) {
+  char* const end = out.data() + out.size();
+  for (const char lineBreak : {'\r', '\n'}) {
+    char* at = out.data() + start;
+    while ((at = static_cast<char*>(std::memchr(at, lineBreak, static_cast<size_t>(end - at)))) !=
+           nullptr) {
+      *at++ = ' ';
+    }
+  }
+}
+
+void appendLine(std::string& out, const char* code, const std::string& text = std::string()) {
+  out += code;
+  const size_t textStart = out.size();
+  out += text;
+  blankLineBreaks(out, textStart);
+  out += '\n';
+}
+
+void writeLine(std::ostream& stream, const char* code, const std::string& text = std::string()) {
+  std::string line;
+  appendLine(line, code, text);
   stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+}
+
+// The QIF-safe form of the text from `start` to the end of `out`.
+void makeQifSafe(std::string& out, size_t start) {
+  for (size_t i = start; i < out.size(); ++i) {
+    switch (out[i]) {
+      case '/':
+        out[i] = '\\';
+        break;
+      case '|':
+        out[i] = '!';
+        break;
+      case '[':
+        out[i] = '{';
+        break;
+      case ']':
+        out[i] = '}';
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 }  // namespace
@@ -32,58 +68,60 @@ void writeQifAccountList(std::ostream& stream, const std::vector<std::string>& n
   writeLine(stream, "!Option:AutoSwitch");
 }
 
+void appendQifAccountHeader(std::string& out, const std::string& account) {
+  appendLine(out, "!Account");
+  appendLine(out, "N", account);
+  appendLine(out, "TBank");
+  appendLine(out, "^");
+  appendLine(out, "!Type:Bank");
+}
+
 void writeQifAccountHeader(std::ostream& stream, const std::string& account) {
-  writeLine(stream, "!Account");
-  writeLine(stream, "N", account);
-  writeLine(stream, "TBank");
-  writeLine(stream, "^");
-  writeQifTypeHeader(stream);
+  std::string header;
+  appendQifAccountHeader(header, account);
+  stream.write(header.data(), static_cast<std::streamsize>(header.size()));
 }
 
 void writeQifTypeHeader(std::ostream& stream) {
   writeLine(stream, "!Type:Bank");
 }
 
-void writeQifEntry(std::ostream& stream, const TransactionRow& row,
-                   const std::string& transferAccount) {
-  writeLine(stream, "D", row.date);
-  writeLine(stream, row.debitCredit == "Debit" ? "T-" : "T", row.accountAmount);
+void appendQifEntry(std::string& out, const TransactionRow& row,
+                    const std::string& transferAccount) {
+  appendLine(out, "D", row.date);
+  appendLine(out, row.debitCredit == "Debit" ? "T-" : "T", row.accountAmount);
   if (!row.reconciled.empty()) {
-    writeLine(stream, "CX");
+    appendLine(out, "CX");
   } else if (!row.cleared.empty()) {
-    writeLine(stream, "C*");
+    appendLine(out, "C*");
   }
   if (!row.checkNumber.empty())
-    writeLine(stream, "N", row.checkNumber);
-  writeLine(stream, "P", row.payee);
-  writeLine(stream, "M", row.memo);
-  if (transferAccount.empty()) {
-    writeLine(stream, "L", qifSafeName(row.category));
-  } else {
-    writeLine(stream, "L", "[" + qifSafeName(transferAccount) + "]");
-  }
-  writeLine(stream, "^");
+    appendLine(out, "N", row.checkNumber);
+  appendLine(out, "P", row.payee);
+  appendLine(out, "M", row.memo);
+  // The L line: its name made QIF-safe in place, then the line ended the
+  // way appendLine ends it.
+  const bool transfer = !transferAccount.empty();
+  out += transfer ? "L[" : "L";
+  const size_t nameStart = out.size();
+  out += transfer ? transferAccount : row.category;
+  makeQifSafe(out, nameStart);
+  if (transfer)
+    out += ']';
+  blankLineBreaks(out, nameStart);
+  out += '\n';
+  appendLine(out, "^");
+}
+
+void writeQifEntry(std::ostream& stream, const TransactionRow& row,
+                   const std::string& transferAccount) {
+  std::string entry;
+  appendQifEntry(entry, row, transferAccount);
+  stream.write(entry.data(), static_cast<std::streamsize>(entry.size()));
 }
 
 std::string qifSafeName(const std::string& name) {
   std::string safe = name;
-  for (char& c : safe) {
-    switch (c) {
-      case '/':
-        c = '\\';
-        break;
-      case '|':
-        c = '!';
-        break;
-      case '[':
-        c = '{';
-        break;
-      case ']':
-        c = '}';
-        break;
-      default:
-        break;
-    }
-  }
+  makeQifSafe(safe, 0);
   return safe;
 }

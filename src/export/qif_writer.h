@@ -12,6 +12,7 @@
 
 void writeQifAccountList(std::ostream& stream, const std::vector<std::string>& names);
 void writeQifAccountHeader(std::ostream& stream, const std::string& account);
+void appendQifAccountHeader(std::string& out, const std::string& account);
 void writeQifTypeHeader(std::ostream& stream);
 
 // The entry of one transaction. Its L line names the category, or, when
@@ -19,6 +20,9 @@ void writeQifTypeHeader(std::ostream& stream);
 // name in either is made QIF-safe.
 void writeQifEntry(std::ostream& stream, const TransactionRow& row,
                    const std::string& transferAccount = std::string());
+// The same entry appended to `out`, for a caller that writes it itself.
+void appendQifEntry(std::string& out, const TransactionRow& row,
+                    const std::string& transferAccount = std::string());
 
 // A name as an L line can carry it whole. QIF readers take '/' there for the
 // start of a class, '|' for a second category, ']' for the end and a leading
