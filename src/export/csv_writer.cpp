@@ -1,5 +1,6 @@
 #include "export/csv_writer.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -8,13 +9,16 @@ namespace {
 // sees where the field ends. Every other byte goes out as it is.
 void appendField(std::string& line, const std::string& text) {
   line += '"';
-  size_t start = 0;
-  for (size_t quote = text.find('"'); quote != std::string::npos; quote = text.find('"', start)) {
-    line.append(text, start, quote + 1 - start);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  for (const char* quote;
+       (quote = static_cast<const char*>(std::memchr(at, '"', static_cast<size_t>(end - at)))) !=
+       nullptr;
+       at = quote + 1) {
+    line.append(at, static_cast<size_t>(quote + 1 - at));
     line += '"';
-    start = quote + 1;
   }
-  line.append(text, start, std::string::npos);
+  line.append(at, static_cast<size_t>(end - at));
   line += '"';
 }
 

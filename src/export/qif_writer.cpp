@@ -2,31 +2,37 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
+
+// Every `from` byte from `start` to the end of `out` becomes `to`.
+void replaceBytes(std::string& out, size_t start, char from, char to) {
+  char* const end = out.data() + out.size();
+  char* at = out.data() + start;
+  while ((at = static_cast<char*>(std::memchr(at, from, static_cast<size_t>(end - at)))) !=
+         nullptr) {
+    *at++ = to;
+  }
+}
 
 // A QIF line holds one field: a carriage return or line feed inside the text
 // would start a line of its own, so each from `start` on becomes a space.
 void blankLineBreaks(std::string& out, size_t start) {
-  char* const end = out.data() + out.size();
-  for (const char lineBreak : {'\r', '\n'}) {
-    char* at = out.data() + start;
-    while ((at = static_cast<char*>(std::memchr(at, lineBreak, static_cast<size_t>(end - at)))) !=
-           nullptr) {
-      *at++ = ' ';
-    }
-  }
+  replaceBytes(out, start, '\r', ' ');
+  replaceBytes(out, start, '\n', ' ');
 }
 
-void appendLine(std::string& out, const char* code, const std::string& text = std::string()) {
-  out += code;
+void appendLine(std::string& out, std::string_view code, const std::string& text = std::string()) {
+  out.append(code.data(), code.size());
   const size_t textStart = out.size();
   out += text;
   blankLineBreaks(out, textStart);
   out += '\n';
 }
 
-void writeLine(std::ostream& stream, const char* code, const std::string& text = std::string()) {
+void writeLine(std::ostream& stream, std::string_view code,
+               const std::string& text = std::string()) {
   std::string line;
   appendLine(line, code, text);
   stream.write(line.data(), static_cast<std::streamsize>(line.size()));
@@ -34,24 +40,10 @@ void writeLine(std::ostream& stream, const char* code, const std::string& text =
 
 // The QIF-safe form of the text from `start` to the end of `out`.
 void makeQifSafe(std::string& out, size_t start) {
-  for (size_t i = start; i < out.size(); ++i) {
-    switch (out[i]) {
-      case '/':
-        out[i] = '\\';
-        break;
-      case '|':
-        out[i] = '!';
-        break;
-      case '[':
-        out[i] = '{';
-        break;
-      case ']':
-        out[i] = '}';
-        break;
-      default:
-        break;
-    }
-  }
+  replaceBytes(out, start, '/', '\\');
+  replaceBytes(out, start, '|', '!');
+  replaceBytes(out, start, '[', '{');
+  replaceBytes(out, start, ']', '}');
 }
 
 }  // namespace
@@ -89,7 +81,8 @@ void writeQifTypeHeader(std::ostream& stream) {
 void appendQifEntry(std::string& out, const TransactionRow& row,
                     const std::string& transferAccount) {
   appendLine(out, "D", row.date);
-  appendLine(out, row.debitCredit == "Debit" ? "T-" : "T", row.accountAmount);
+  appendLine(out, row.debitCredit == "Debit" ? std::string_view("T-") : std::string_view("T"),
+             row.accountAmount);
   if (!row.reconciled.empty()) {
     appendLine(out, "CX");
   } else if (!row.cleared.empty()) {
