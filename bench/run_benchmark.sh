@@ -1,45 +1,48 @@
 #!/usr/bin/env bash
 # Builds qmxexport and the benchmark programs in Release, writes backups of
 # 1,000, 8,000 and 65,535 transaction records with 10 accounts and one of
-# 65,535 records with 30,000 accounts, and prints for each way of writing
-# the export (CSV file, QIF file, both, CSV on standard output to /dev/null)
-# the median wall time and the peak memory over several runs, beside the
-# floor program that writes the same bytes from memory with the same number
-# of write calls. Figures only: nothing here passes or fails.
+# 65,535 records with 30,000 accounts, and times each way of writing the
+# export (CSV file, QIF file, both, CSV on standard output to /dev/null and
+# to a pipe) against the floor program, which reads the same backup and
+# writes the same bytes, already made, the way the export has to write them
+# (bench/floor_writer.cpp). The two run in pairs, alternating which goes
+# first; printed are the median wall times, the peak memory of each, the
+# median of the paired ratios export / floor, and the median processor time
+# (user and system) of each, which a busy machine disturbs less than the
+# wall time. Figures only: nothing here passes or fails.
 #
-#   bench/run_benchmark.sh [RUNS]      (default 5)
+#   bench/run_benchmark.sh [PAIRS]      (default 11)
+# BENCH_PROGRAM names another qmxexport to time (an earlier build, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh cmake make g++
 build=${BENCH_BUILD_DIR:-build-bench}
-runs=${1:-5}
+pairs=${1:-11}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_TESTS=OFF -DQMX_BENCH=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qmxexport make_bench_backup floor_writer measure \
-  >/dev/null
+cmake --build "$build" -j2 --target qmxexport make_bench_backup floor_writer measure >/dev/null
 build=$(realpath "$build")
-program="$build/qmxexport"
+program=$(realpath "${BENCH_PROGRAM:-$build/qmxexport}")
 floor="$build/bench/floor_writer"
 measure="$build/bench/measure"
 
-# measure_pair LABEL RECORDS STDOUT -- EXPORT_ARGS... -- FLOOR_ARGS...
+# measure_pair LABEL STDOUT -- EXPORT_ARGS... -- FLOOR_ARGS...
 measure_pair() {
-  local label=$1 records=$2 console=$3
-  shift 4
-  local export_args=() floor_args=()
+  local label=$1 console=$2
+  shift 3
+  local export_args=()
   while [ "$1" != "--" ]; do export_args+=("$1"); shift; done
   shift
-  floor_args=("$@")
-  read -r export_ms export_kib < <("$measure" "$runs" "$console" "$program" "${export_args[@]}")
-  read -r floor_ms floor_kib < <("$measure" "$runs" "$console" "$floor" "${floor_args[@]}")
-  awk -v l="$label" -v r="$records" -v em="$export_ms" -v ek="$export_kib" \
-    -v fm="$floor_ms" -v fk="$floor_kib" 'BEGIN {
-      printf "%-24s %9.1f %7.1f %9.1f %7.1f %6.2f %9.2f\n",
-        l, em, ek / 1024, fm, fk / 1024, em / fm, em * 1000 / r }'
+  read -r export_ms export_kib floor_ms floor_kib ratio export_cpu floor_cpu < <("$measure" "$pairs" "$console" \
+    "$program" "${export_args[@]}" -- "$floor" "$@")
+  awk -v l="$label" -v em="$export_ms" -v ek="$export_kib" -v fm="$floor_ms" \
+    -v fk="$floor_kib" -v r="$ratio" -v ec="$export_cpu" -v fc="$floor_cpu" 'BEGIN {
+      printf "%-30s %9.1f %7.1f %9.1f %7.1f %6.2f %9.1f %9.1f\n",
+        l, em, ek / 1024, fm, fk / 1024, r, ec, fc }'
 }
 
-printf "%-24s %9s %7s %9s %7s %6s %9s\n" "backup / output" "export" "peak" "floor" \
-  "peak" "ratio" "per txn"
-printf "%-24s %9s %7s %9s %7s %6s %9s\n" "" "ms" "MiB" "ms" "MiB" "" "us"
+printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "backup / output" "export" "peak" "floor" "peak" \
+  "ratio" "export" "floor"
+printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "" "ms" "MiB" "ms" "MiB" "" "cpu ms" "cpu ms"
 for backup in "1000 10" "8000 10" "65535 10" "65535 30000"; do
   read -r records accounts <<<"$backup"
   folder="$build/bench-data/${records}x${accounts}"
@@ -48,16 +51,18 @@ for backup in "1000 10" "8000 10" "65535 10" "65535 30000"; do
   [ -f "$folder/QMXTransDB.pdb" ] ||
     "$build/bench/make_bench_backup" "$folder" "$records" "$accounts"
   "$program" -l "$folder/" -o "$folder/reference.csv" -q "$folder/reference.qif"
-  name="$records txn, $accounts acc"
-  measure_pair "$name: csv" "$records" /dev/null -- -l "$folder/" -o "$out/a.csv" \
-    -- -o "$folder/reference.csv" "$out/b.csv"
-  measure_pair "$name: qif" "$records" /dev/null -- -l "$folder/" -q "$out/a.qif" \
-    -- -q "$folder/reference.qif" "$out/b.qif"
-  measure_pair "$name: both" "$records" /dev/null \
-    -- -l "$folder/" -o "$out/a.csv" -q "$out/a.qif" \
-    -- -o "$folder/reference.csv" "$out/b.csv" -q "$folder/reference.qif" "$out/b.qif"
-  measure_pair "$name: stdout" "$records" /dev/null -- -l "$folder/" \
-    -- -s "$folder/reference.csv"
-  cmp -s "$out/a.csv" "$folder/reference.csv" && cmp -s "$out/a.qif" "$folder/reference.qif" ||
+  name="$records txn, $accounts acc:"
+  measure_pair "$name csv" /dev/null -- -l "$folder/" -o "$out/a.csv" \
+    -- "$folder" -o "$folder/reference.csv" "$out/b.csv"
+  measure_pair "$name qif" /dev/null -- -l "$folder/" -q "$out/a.qif" \
+    -- "$folder" -q "$folder/reference.qif" "$out/b.qif"
+  measure_pair "$name both" /dev/null -- -l "$folder/" -o "$out/a.csv" -q "$out/a.qif" \
+    -- "$folder" -o "$folder/reference.csv" "$out/b.csv" -q "$folder/reference.qif" "$out/b.qif"
+  measure_pair "$name stdout" /dev/null -- -l "$folder/" \
+    -- "$folder" -s "$folder/reference.csv"
+  measure_pair "$name stdout pipe" "|" -- -l "$folder/" \
+    -- "$folder" -s "$folder/reference.csv"
+  cmp -s "$out/a.csv" "$folder/reference.csv" && cmp -s "$out/b.csv" "$folder/reference.csv" &&
+    cmp -s "$out/a.qif" "$folder/reference.qif" && cmp -s "$out/b.qif" "$folder/reference.qif" ||
     echo "  (the outputs of the timed runs differ from the reference run)"
 done

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "memory_databases.h"
 #include "render/dates.h"
@@ -428,6 +429,39 @@ TEST_F(ExportFilesTest, ConsoleGetsTheCsvLinesOnlyWhenNoFileIsRequested) {
   EXPECT_EQ(quiet.str(), "");
   EXPECT_TRUE(fs::exists(path("only.qif")));
   EXPECT_EQ(csvName, "");
+}
+
+// Where the stream stood at each flush.
+struct FlushRecorder : std::stringbuf {
+  std::vector<size_t> flushedAt;
+  int sync() override {
+    flushedAt.push_back(str().size());
+    return std::stringbuf::sync();
+  }
+};
+
+// A reader of standard output gets each CSV line as soon as it is complete;
+// a stream that nobody reads before the end, like a temporary file, gets the
+// same bytes without a flush per line.
+TEST_F(ExportFilesTest, ConsoleIsFlushedAtTheEndOfEveryLineAndFilesAreNot) {
+  transactions_ = withTransactions({onDay(1, 1, 1), onDay(2, 2, 2), onDay(1, 3, 3)});
+  FlushRecorder console;
+  std::ostream consoleStream(&console);
+  std::string csvName;
+  std::string qifName;
+  ASSERT_TRUE(run(false, csvName, false, qifName, consoleStream).complete());
+  const std::string lines = console.str();
+  std::vector<size_t> lineEnds;
+  for (size_t at = lines.find('\n'); at != std::string::npos; at = lines.find('\n', at + 1))
+    lineEnds.push_back(at + 1);
+  EXPECT_EQ(lineEnds.size(), 3u);
+  EXPECT_EQ(console.flushedAt, lineEnds);
+
+  FlushRecorder file;
+  std::ostream fileStream(&file);
+  writeExport(list_, transactions_, RunOptions(), &fileStream, nullptr, false);
+  EXPECT_EQ(file.str(), lines);
+  EXPECT_TRUE(file.flushedAt.empty());
 }
 
 TEST_F(ExportFilesTest, ExistingFileIsReplacedAndEmptyExportLeavesEmptyFiles) {

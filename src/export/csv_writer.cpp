@@ -1,5 +1,6 @@
 #include "export/csv_writer.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -8,36 +9,40 @@ namespace {
 // sees where the field ends. Every other byte goes out as it is.
 void appendField(std::string& line, const std::string& text) {
   line += '"';
-  size_t start = 0;
-  for (size_t quote = text.find('"'); quote != std::string::npos; quote = text.find('"', start)) {
-    line.append(text, start, quote + 1 - start);
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  for (const char* quote;
+       (quote = static_cast<const char*>(std::memchr(at, '"', static_cast<size_t>(end - at)))) !=
+       nullptr;
+       at = quote + 1) {
+    line.append(at, static_cast<size_t>(quote + 1 - at));
     line += '"';
-    start = quote + 1;
   }
-  line.append(text, start, std::string::npos);
+  line.append(at, static_cast<size_t>(end - at));
   line += '"';
-}
-
-// The line is put together first and handed to the stream in one piece: one
-// write and one flush per line, however many fields it has.
-template <typename Fields>
-void writeFields(std::ostream& stream, const Fields& fields) {
-  std::string line;
-  line.reserve(512);
-  for (const std::string* field : fields) {
-    if (!line.empty())
-      line += ',';
-    appendField(line, *field);
-  }
-  line += '\n';
-  stream.write(line.data(), static_cast<std::streamsize>(line.size()));
-  stream.flush();
 }
 
 }  // namespace
 
+void appendCsvLine(std::string& line, const TransactionRow& row) {
+  bool first = true;
+  for (const std::string* field : fieldsInOrder(row)) {
+    if (!first)
+      line += ',';
+    first = false;
+    appendField(line, *field);
+  }
+  line += '\n';
+}
+
+// The line is put together first and handed to the stream in one piece: one
+// write and one flush per line, however many fields it has.
 void writeCsvLine(std::ostream& stream, const TransactionRow& row) {
-  writeFields(stream, fieldsInOrder(row));
+  std::string line;
+  line.reserve(512);
+  appendCsvLine(line, row);
+  stream.write(line.data(), static_cast<std::streamsize>(line.size()));
+  stream.flush();
 }
 
 void writeCsvHeader(std::ostream& stream) {
@@ -59,5 +64,5 @@ void writeCsvHeader(std::ostream& stream) {
   names.cleared = "Cleared";
   names.reconciled = "Reconciled";
   names.memo = "Memo";
-  writeFields(stream, fieldsInOrder(names));
+  writeCsvLine(stream, names);
 }

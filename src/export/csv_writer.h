@@ -4,10 +4,15 @@
 #define QMX_EXPORT_CSV_WRITER_H_
 
 #include <ostream>
+#include <string>
 
 #include "render/row.h"
 
 void writeCsvLine(std::ostream& stream, const TransactionRow& row);
+
+// The same line appended to `line`, for a caller that writes and flushes
+// it itself.
+void appendCsvLine(std::string& line, const TransactionRow& row);
 
 // The line of the 17 column names (-header), quoted like the rows, then
 // flushed: "Date","Time","Account",...,"Memo".

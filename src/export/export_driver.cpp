@@ -102,7 +102,7 @@ struct PlannedFile {
 
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
-                         std::ostream* csv, std::ostream* qif) {
+                         std::ostream* csv, std::ostream* qif, bool flushCsvLines) {
   ExportCounts counts;
   const CurrencyRecord homeCurrency = homeCurrencyOf(listDatabase);
   const std::string defaultCategory = "Unfiled";
@@ -116,6 +116,11 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
   if (qif != nullptr)
     writeQifOpening(*qif, listDatabase, allAccounts, unfiledName, options);
 
+  // One row, line and entry for the whole run: their strings keep their
+  // memory from one transaction to the next.
+  TransactionRow row;
+  std::string csvLine;
+  std::string qifEntry;
   // Empty until the first entry, so that the first entry always gets its
   // account header, whatever its account text.
   std::optional<std::string> previousAccount;
@@ -125,7 +130,6 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     const bool inRange = day != 0 && day >= options.fromDay && day <= options.toDay;
     if ((!inRange && day != 0) || !passesStatusFilters(record, options))
       continue;
-    TransactionRow row;
     if (!renderTransactionRow(listDatabase, homeCurrency, defaultCategory, options, record, row)) {
       continue;
     }
@@ -133,8 +137,13 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
       ++counts.undatedTransactions;  // in the chosen account, but without a date
       continue;
     }
-    if (csv != nullptr)
-      writeCsvLine(*csv, row);
+    if (csv != nullptr) {
+      csvLine.clear();
+      appendCsvLine(csvLine, row);
+      csv->write(csvLine.data(), static_cast<std::streamsize>(csvLine.size()));
+      if (flushCsvLines)
+        csv->flush();
+    }
     if (qif == nullptr)
       continue;
     // An amount an importer cannot book would make it reject the whole file.
@@ -144,11 +153,14 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     }
     if (row.account == noAccountName)
       row.account = unfiledName;
-    row.account = qifAccountText(row.account, options);
+    if (options.qifTransfers)
+      row.account = qifSafeName(row.account);
+    qifEntry.clear();
     if (allAccounts && previousAccount != row.account)
-      writeQifAccountHeader(*qif, row.account);
-    writeQifEntry(*qif, row,
-                  qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
+      appendQifAccountHeader(qifEntry, row.account);
+    appendQifEntry(qifEntry, row,
+                   qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
+    qif->write(qifEntry.data(), static_cast<std::streamsize>(qifEntry.size()));
     previousAccount = row.account;
   }
   return counts;
@@ -178,8 +190,12 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     } else if (plan.csvToStandardOutput()) {
       csv = &console;
     }
-    outcome.counts = writeExport(listDatabase, transactionDatabase, options, csv,
-                                 plan.writeQifFile ? &qifFile.stream() : nullptr);
+    // A reader of standard output gets each line as soon as it is complete;
+    // a temporary file, which nobody reads before it is whole, is written
+    // in large pieces.
+    outcome.counts =
+        writeExport(listDatabase, transactionDatabase, options, csv,
+                    plan.writeQifFile ? &qifFile.stream() : nullptr, !plan.writeCsvFile);
     for (const PlannedFile& planned : files) {
       if (!planned.file.finish())
         outcome.failedOutputs.push_back({planned.kind, planned.name});

@@ -25,11 +25,13 @@ struct ExportCounts {
 };
 
 // Writes the export to the given streams; a null stream gets nothing. The
-// QIF stream gets its opening block first. Used by exportTransactions and
-// wherever the output goes to memory.
+// QIF stream gets its opening block first. The CSV stream is flushed after
+// every line unless flushCsvLines is false (a file nobody reads before it is
+// complete). Used by exportTransactions and wherever the output goes to
+// memory.
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
-                         std::ostream* csv, std::ostream* qif);
+                         std::ostream* csv, std::ostream* qif, bool flushCsvLines = true);
 
 // An output the export could not write completely.
 struct FailedOutput {

@@ -13,6 +13,7 @@
 
 void writeQifAccountList(std::ostream& stream, const std::vector<std::string>& names);
 void writeQifAccountHeader(std::ostream& stream, const std::string& account);
+void appendQifAccountHeader(std::string& out, const std::string& account);
 void writeQifTypeHeader(std::ostream& stream);
 
 // The entry of one transaction. Its T line holds the amount in the
@@ -21,6 +22,9 @@ void writeQifTypeHeader(std::ostream& stream);
 // name in either is made QIF-safe.
 void writeQifEntry(std::ostream& stream, const TransactionRow& row,
                    const std::string& transferAccount = std::string());
+// The same entry appended to `out`, for a caller that writes it itself.
+void appendQifEntry(std::string& out, const TransactionRow& row,
+                    const std::string& transferAccount = std::string());
 
 // The most integer digits of an amount that a QIF entry carries: an
 // importer keeps each amount as a 63-bit count of the currency's smallest

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -104,13 +105,24 @@ struct ByteReader {
   }
 };
 
-// The text of a fixed field: its bytes up to the first NUL, at most all N.
+// The length of a fixed field's text: its bytes up to the first NUL, at
+// most all N.
+template <size_t N>
+size_t fieldLength(const std::array<char, N>& field) {
+  const void* nul = std::memchr(field.data(), '\0', N);
+  return nul == nullptr ? N : static_cast<size_t>(static_cast<const char*>(nul) - field.data());
+}
+
+// The text of a fixed field.
 template <size_t N>
 std::string fieldText(const std::array<char, N>& field) {
-  size_t length = 0;
-  while (length < N && field[length] != '\0')
-    ++length;
-  return std::string(field.data(), length);
+  return std::string(field.data(), fieldLength(field));
+}
+
+// The same, into a string that keeps its memory for the next text.
+template <size_t N>
+void assignFieldText(std::string& text, const std::array<char, N>& field) {
+  text.assign(field.data(), fieldLength(field));
 }
 
 #endif  // QMX_PDB_BYTE_READER_H_

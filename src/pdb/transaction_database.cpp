@@ -1,14 +1,45 @@
 #include "pdb/transaction_database.h"
 
+namespace {
+
+// The N bytes at `at` of the fixed part.
+template <size_t N, typename Bytes>
+std::array<uint8_t, N> slice(const Bytes& bytes, size_t at) {
+  std::array<uint8_t, N> part{};
+  for (size_t i = 0; i < N; ++i)
+    part[i] = bytes[at + i];
+  return part;
+}
+
+}  // namespace
+
 bool TransactionRecord::readFrom(ByteReader& in) {
-  return in.readI8(&day) && in.readI8(&month) && in.readI16(&year) && in.readI8(&hour) &&
-         in.readI8(&minute) && in.readU16(&entryKind) && in.readU32(&accountId) &&
-         in.readU32(&transferAccountId) && in.readU32(&categoryId) && in.readU32(&currencyId) &&
-         in.readF64(&amount) && in.readF64(&accountAmount) && in.readU8(&isDebit) &&
-         in.readU8(&auxByte1) && in.readU32(&auxValue) && in.readU16(&auxWord) &&
-         in.readU8(&isTax) && in.readU8(&isCleared) && in.readU8(&isReconciled) &&
-         in.readU8(&auxByte2) && in.readU8(&auxByte3) && in.readText(&payee) &&
-         in.readText(&checkNumber) && in.readText(&memo);
+  // The fixed part in one read, then taken apart field by field.
+  std::array<uint8_t, 53> fixed{};
+  if (!in.readArray(&fixed))
+    return false;
+  day = static_cast<int8_t>(fixed[0]);
+  month = static_cast<int8_t>(fixed[1]);
+  year = static_cast<int16_t>(swap16(slice<2>(fixed, 2)));
+  hour = static_cast<int8_t>(fixed[4]);
+  minute = static_cast<int8_t>(fixed[5]);
+  entryKind = swap16(slice<2>(fixed, 6));
+  accountId = swap32(slice<4>(fixed, 8));
+  transferAccountId = swap32(slice<4>(fixed, 12));
+  categoryId = swap32(slice<4>(fixed, 16));
+  currencyId = swap32(slice<4>(fixed, 20));
+  amount = doubleFromBits(swap64(slice<8>(fixed, 24)));
+  accountAmount = doubleFromBits(swap64(slice<8>(fixed, 32)));
+  isDebit = fixed[40];
+  auxByte1 = fixed[41];
+  auxValue = swap32(slice<4>(fixed, 42));
+  auxWord = swap16(slice<2>(fixed, 46));
+  isTax = fixed[48];
+  isCleared = fixed[49];
+  isReconciled = fixed[50];
+  auxByte2 = fixed[51];
+  auxByte3 = fixed[52];
+  return in.readText(&payee) && in.readText(&checkNumber) && in.readText(&memo);
 }
 
 bool TransactionDatabase::read(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "render/dates.h"
 #include "render/text_encoding.h"
 
 namespace {
@@ -99,10 +100,8 @@ std::string formatAmount(double value, const CurrencyRecord& currency,
   }
   text += integerDigits;
   if (twoDecimals) {
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, "%02d", static_cast<int>(fractionDigits));
     text += decimalSymbol;
-    text += fraction;
+    text += twoDigits(static_cast<int>(fractionDigits));
   }
   return text;
 }
@@ -134,9 +133,5 @@ std::string formatRate(double rate, const std::string& decimalSymbol) {
 }
 
 std::string formatTime(int8_t hour, int8_t minute, const std::string& timeSeparator) {
-  char hourText[8];
-  char minuteText[8];
-  std::snprintf(hourText, sizeof hourText, "%02d", hour);
-  std::snprintf(minuteText, sizeof minuteText, "%02d", minute);
-  return hourText + timeSeparator + minuteText;
+  return twoDigits(hour) + timeSeparator + twoDigits(minute);
 }

@@ -29,13 +29,14 @@ int32_t parsePiece(const std::string& piece) {
   return negative ? -value : value;
 }
 
-std::string twoDigits(int value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "%02d", value);
-  return buffer;
-}
-
 }  // namespace
+
+std::string twoDigits(int value) {
+  if (value < 0 || value > 99)
+    return std::to_string(value);
+  const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
+  return std::string(digits, 2);
+}
 
 uint32_t dayNumber(int8_t month, int8_t day, int32_t year) {
   if (month < 1 || month > 12)
@@ -74,10 +75,19 @@ uint32_t parseIsoDateText(std::string text) {
 }
 
 std::string formatIsoDate(int8_t month, int8_t day, int32_t year) {
-  char buffer[48];
-  std::snprintf(buffer, sizeof buffer, "%04d-%s-%s", static_cast<int>(year),
-                twoDigits(month).c_str(), twoDigits(day).c_str());
-  return buffer;
+  std::string text;
+  if (year >= 0 && year <= 9999) {
+    text = twoDigits(year / 100) + twoDigits(year % 100);
+  } else {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%04d", static_cast<int>(year));
+    text = buffer;
+  }
+  text += '-';
+  text += twoDigits(month);
+  text += '-';
+  text += twoDigits(day);
+  return text;
 }
 
 std::string formatDate(int8_t month, int8_t day, int32_t year, bool monthFirst,

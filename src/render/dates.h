@@ -20,6 +20,9 @@ std::string formatDate(int8_t month, int8_t day, int32_t year, bool monthFirst,
 // the other notations; 0 when the text is rejected.
 uint32_t parseIsoDateText(std::string text);
 
+// A number as "%02d" prints it: 0 to 99 with two digits, any other as it is.
+std::string twoDigits(int value);
+
 // YYYY-MM-DD: the year with at least four digits, month and day with two,
 // the numbers printed as stored.
 std::string formatIsoDate(int8_t month, int8_t day, int32_t year);

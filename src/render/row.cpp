@@ -8,17 +8,21 @@ namespace {
 
 const char kNotFound[] = "???";
 
-// The account text for an account ID: noAccountName for 0, "???" when no
-// account has the ID. *found is the account's position, or the collection's
-// size when there is none.
-std::string accountText(const ListDatabase& listDatabase, uint32_t id, size_t* found) {
-  *found = listDatabase.accounts().size();
-  if (id == 0)
-    return listDatabase.noAccountName();
-  *found = listDatabase.findAccount(id);
-  if (*found == listDatabase.accounts().size())
-    return kNotFound;
-  return fieldText(listDatabase.accounts()[*found].name);
+// The account text for an account ID, into `text`: noAccountName for 0,
+// "???" when no account has the ID. Returns the account's position, or the
+// collection's size when there is none.
+size_t assignAccountText(std::string& text, const ListDatabase& listDatabase, uint32_t id) {
+  if (id == 0) {
+    assignFieldText(text, listDatabase.appInfo.noAccountName);
+    return listDatabase.accounts().size();
+  }
+  const size_t found = listDatabase.findAccount(id);
+  if (found == listDatabase.accounts().size()) {
+    text = kNotFound;
+  } else {
+    assignFieldText(text, listDatabase.accounts()[found].name);
+  }
+  return found;
 }
 
 // The currency with the given ID, or the default currency.
@@ -28,24 +32,25 @@ CurrencyRecord currencyById(const ListDatabase& listDatabase, uint32_t id) {
                                                   : defaultCurrency();
 }
 
-std::string categoryText(const ListDatabase& listDatabase, uint32_t id,
-                         const std::string& defaultCategory) {
-  if (id == 0)
-    return defaultCategory;
+void assignCategoryText(std::string& text, const ListDatabase& listDatabase, uint32_t id,
+                        const std::string& defaultCategory) {
+  if (id == 0) {
+    text = defaultCategory;
+    return;
+  }
   const size_t index = listDatabase.findCategory(id);
-  if (index == listDatabase.categories().size())
-    return kNotFound;
-  return fieldText(listDatabase.categories()[index].name);
+  if (index == listDatabase.categories().size()) {
+    text = kNotFound;
+  } else {
+    assignFieldText(text, listDatabase.categories()[index].name);
+  }
 }
 
 // Line feeds become spaces so that a memo stays on one line.
-std::string memoText(const TransactionRecord& record) {
-  std::string memo = fieldText(record.memo);
-  for (char& c : memo) {
-    if (c == '\n')
-      c = ' ';
-  }
-  return memo;
+void assignMemoText(std::string& memo, const TransactionRecord& record) {
+  assignFieldText(memo, record.memo);
+  for (size_t at = memo.find('\n'); at != std::string::npos; at = memo.find('\n', at + 1))
+    memo[at] = ' ';
 }
 
 const char* flagText(uint8_t flag, const char* word) {
@@ -77,38 +82,38 @@ bool isAllAccounts(const std::string& accountName) {
 bool renderTransactionRow(const ListDatabase& listDatabase, const CurrencyRecord& homeCurrency,
                           const std::string& defaultCategory, const RunOptions& options,
                           const TransactionRecord& record, TransactionRow& row) {
-  size_t account = 0;
-  row.account = accountText(listDatabase, record.accountId, &account);
+  // The texts are assigned into the row's strings, which keep their memory
+  // from the row before: a caller that reuses one row allocates nothing.
+  const size_t account = assignAccountText(row.account, listDatabase, record.accountId);
   if (!isChosenAccount(row.account, options))
     return false;
   const CurrencyRecord accountCurrency =
       account < listDatabase.accounts().size()
           ? currencyById(listDatabase, listDatabase.accounts()[account].currencyId)
           : homeCurrency;
-  size_t transferAccount = 0;
-  row.transferAccount = accountText(listDatabase, record.transferAccountId, &transferAccount);
+  assignAccountText(row.transferAccount, listDatabase, record.transferAccountId);
   const CurrencyRecord currency = currencyById(listDatabase, record.currencyId);
-  row.category = categoryText(listDatabase, record.categoryId, defaultCategory);
+  assignCategoryText(row.category, listDatabase, record.categoryId, defaultCategory);
 
   row.date = options.isoDates
                  ? formatIsoDate(record.month, record.day, record.year)
                  : formatDate(record.month, record.day, record.year, options.monthFirst,
                               options.dateSeparator, options.twoDigitYear);
   row.time = formatTime(record.hour, record.minute, options.timeSeparator);
-  row.payee = fieldText(record.payee);
+  assignFieldText(row.payee, record.payee);
   row.debitCredit = record.isDebit != 0 ? "Debit" : "Credit";
   row.amount = formatAmount(record.amount, currency, options.decimalSymbol);
-  row.currency = fieldText(currency.code);
+  assignFieldText(row.currency, currency.code);
   // A zero amount (either sign) has no rate; it counts as one to one.
   const double rate = record.amount == 0.0 ? 1.0 : record.accountAmount / record.amount;
   row.exchangeRate = formatRate(rate, options.decimalSymbol);
   row.accountAmount = formatAmount(record.accountAmount, accountCurrency, options.decimalSymbol);
-  row.accountCurrency = fieldText(accountCurrency.code);
-  row.checkNumber = fieldText(record.checkNumber);
+  assignFieldText(row.accountCurrency, accountCurrency.code);
+  assignFieldText(row.checkNumber, record.checkNumber);
   row.tax = flagText(record.isTax, "Tax");
   row.cleared = flagText(record.isCleared, "Cleared");
   row.reconciled = flagText(record.isReconciled, "Reconciled");
-  row.memo = memoText(record);
+  assignMemoText(row.memo, record);
   if (options.utf8Output)
     convertDatabaseTexts(row);
   return true;
