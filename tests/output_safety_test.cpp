@@ -5,6 +5,7 @@
 // status, both output streams and every file of the folder afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -373,12 +374,14 @@ TEST_F(OutputSafety, FullStandardOutputFailsEveryAnswer) {
   EXPECT_EQ(broken.err, "Unable to write to standard output\n");
 }
 
-// A program started in the background, for interrupting it.
+// A program started in the background, for interrupting it, with every
+// signal at its default action but those in `ignored`, and no core files.
 struct Started {
   pid_t pid = -1;
 };
 
-Started start(const std::string& folder, const std::vector<std::string>& arguments) {
+Started start(const std::string& folder, const std::vector<std::string>& arguments,
+              const std::vector<int>& ignored = {}) {
   std::vector<std::string> command = {QMX_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -388,8 +391,15 @@ Started start(const std::string& folder, const std::vector<std::string>& argumen
   Started started;
   started.pid = fork();
   if (started.pid == 0) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
       signal(signalNumber, SIG_DFL);
+    for (int signalNumber : ignored)
+      signal(signalNumber, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (chdir(folder.c_str()) != 0)
       _exit(127);
     execv(argv[0], argv.data());
@@ -411,33 +421,93 @@ long long temporarySize(const std::string& folder) {
   return -1;
 }
 
-// An interrupt at any moment of the writing leaves every destination as it
-// was and no temporary file; the program ends by the signal itself. The
-// signal is sent once the temporary file has grown, never after a delay.
+// Waits for progress: the temporary CSV file past its first megabyte. False
+// when the program ended before that.
+bool waitForGrowth(const std::string& folder, pid_t pid) {
+  int status = 0;
+  while (temporarySize(folder) < (1 << 20)) {
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return false;
+  }
+  return true;
+}
+
+struct EndingSignal {
+  int number;
+  std::string name;
+};
+
+// Every signal whose default action ends a program and that a program may
+// catch (not SIGKILL; not the two the C library keeps below SIGRTMIN).
+std::vector<EndingSignal> endingSignals() {
+  std::vector<EndingSignal> signals = {
+      {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+      {SIGILL, "SIGILL"},       {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+      {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"}, {SIGPIPE, "SIGPIPE"},
+      {SIGALRM, "SIGALRM"},     {SIGTERM, "SIGTERM"}, {SIGXCPU, "SIGXCPU"},
+      {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGSYS, "SIGSYS"},
+#ifdef __linux__
+      {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},   {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+  };
+  // A sanitizer reports these itself, and then the files are its matter.
+  if (std::getenv("ASAN_OPTIONS") == nullptr) {
+    signals.push_back({SIGSEGV, "SIGSEGV"});
+    signals.push_back({SIGBUS, "SIGBUS"});
+    signals.push_back({SIGFPE, "SIGFPE"});
+  }
+#ifdef SIGRTMIN
+  // The real-time signals are one range: its ends and their neighbours.
+  for (int number : {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX})
+    signals.push_back({number, "SIGRTMIN+" + std::to_string(number - SIGRTMIN)});
+#endif
+  return signals;
+}
+
+// A signal that ends the program, at any moment of the writing, leaves
+// every destination as it was and no temporary file; the program ends by
+// the signal itself. The signal is sent once the temporary file has grown,
+// never after a delay.
 TEST_F(OutputSafety, InterruptsLeaveEveryDestinationAsItWas) {
   ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), transactions(65535, 200)));
   std::ofstream(path("out/x.csv")) << "the previous export\n";
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signalNumber));
-    const auto before = snapshot(folder_);
+  const auto before = snapshot(folder_);
+  for (const EndingSignal& ending : endingSignals()) {
+    SCOPED_TRACE(ending.name);
     const Started program = start(folder_, {"-l", "db", "-o", "out/x.csv", "-q", "out/x.qif"});
     ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(waitForGrowth(path("out"), program.pid))
+        << "the export ended before it could be interrupted";
+    kill(program.pid, ending.number);
     int status = 0;
-    bool ended = false;
-    // Waits for progress: the temporary CSV file past its first megabyte.
-    while (temporarySize(path("out")) < (1 << 20)) {
-      if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
-        ended = true;
-        break;
-      }
-    }
-    ASSERT_FALSE(ended) << "the export ended before it could be interrupted";
-    kill(program.pid, signalNumber);
     ASSERT_EQ(waitpid(program.pid, &status, 0), program.pid);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_EQ(WTERMSIG(status), ending.number);
     EXPECT_EQ(snapshot(folder_), before);
   }
+}
+
+// Signals the program was started with ignored (nohup) stay ignored: the
+// export goes on to the end.
+TEST_F(OutputSafety, IgnoredSignalsStayIgnored) {
+  ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), transactions(65535, 200)));
+  std::vector<int> ignored = {SIGHUP, SIGTERM, SIGVTALRM};
+#ifdef SIGRTMIN
+  ignored.push_back(SIGRTMIN);
+#endif
+  const Started program =
+      start(folder_, {"-l", "db", "-o", "out/x.csv", "-q", "out/x.qif"}, ignored);
+  ASSERT_GT(program.pid, 0);
+  ASSERT_TRUE(waitForGrowth(path("out"), program.pid));
+  for (int signalNumber : ignored)
+    kill(program.pid, signalNumber);
+  int status = 0;
+  ASSERT_EQ(waitpid(program.pid, &status, 0), program.pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(fs::file_size(path("out/x.csv")), 1u << 20);
+  EXPECT_TRUE(fs::exists(path("out/x.qif")));
+  expectNoLeftovers();
 }
 
 }  // namespace

@@ -14,10 +14,19 @@
 
 namespace {
 
-// The signals whose default action ends the program: each first removes the
-// unfinished files.
-constexpr std::array<int, 9> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
-                                               SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU};
+// The signals whose default action ends the program, besides the real-time
+// signals: each first removes the unfinished files. SIGKILL cannot be
+// caught; SIGXFSZ is ignored (writes past a file-size limit fail instead).
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef __linux__
+    SIGIO,   SIGPWR,  SIGSTKFLT,  // SIGIO is SIGPOLL; elsewhere SIGIO is ignored by default
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 
 // The unfinished files, as absolute names in fixed buffers: the signal
 // handler may only read memory that is never reallocated. The export has at
@@ -43,6 +52,11 @@ sigset_t endingSignals() {
   sigemptyset(&signals);
   for (int signalNumber : kEndingSignals)
     sigaddset(&signals, signalNumber);
+#ifdef SIGRTMIN
+  // SIGRTMIN is the first one the C library leaves to programs.
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+    sigaddset(&signals, signalNumber);
+#endif
   return signals;
 }
 
@@ -183,13 +197,18 @@ void removeTemporaryFile(const std::string& path) {
 }
 
 void installInterruptCleanup() {
-  for (int signalNumber : kEndingSignals) {
-    struct sigaction action {};
-    action.sa_handler = onEndingSignal;
-    action.sa_mask = endingSignals();
+  const sigset_t ending = endingSignals();
+  struct sigaction action {};
+  action.sa_handler = onEndingSignal;
+  action.sa_mask = ending;
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (sigismember(&ending, signalNumber) != 1)
+      continue;
     struct sigaction previous {};
-    // A signal the program was started with ignored stays ignored (nohup).
-    if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+    // Only a signal that would end the program is taken over: one the
+    // program was started with ignored stays ignored (nohup), and one a
+    // runtime already handles (a sanitizer's crash report) stays its own.
+    if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL)
       continue;
     sigaction(signalNumber, &action, nullptr);
   }
