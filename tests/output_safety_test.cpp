@@ -278,6 +278,17 @@ TEST_F(OutputSafety, NoSpellingOfOneFileGetsThrough) {
        "Refusing to write ./real/./both.txt: the CSV and QIF outputs are the same file\n"},
       {{"-o", "out/hard.pdb", "-q", "out/../out/hard.pdb"},
        "Refusing to write out/hard.pdb: it is the backup database db/QMXListDB.pdb\n"},
+      // New names that a case-insensitive volume takes for one file.
+      {{"-o", "real/Out.txt", "-q", "real/out.txt"},
+       "Refusing to write real/Out.txt: the CSV and QIF outputs are the same file\n"},
+      {{"-o", "real/\u00C9T\u00C9 \u0141\u00D3D\u0179.txt", "-q",
+        "alias/\u00E9t\u00E9 \u0142\u00F3d\u017A.TXT"},
+       "Refusing to write real/\u00C9T\u00C9 \u0141\u00D3D\u0179.txt: the CSV and QIF outputs "
+       "are the same file\n"},
+      {{"-o", "real/\u041E\u0422\u0427\u0401\u0422.txt", "-q",
+        "real/\u043E\u0442\u0447\u0451\u0442.txt"},
+       "Refusing to write real/\u041E\u0422\u0427\u0401\u0422.txt: the CSV and QIF outputs "
+       "are the same file\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"-l", "db"};
@@ -290,11 +301,28 @@ TEST_F(OutputSafety, NoSpellingOfOneFileGetsThrough) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(snapshot(folder_), before);
   }
-  // Two names in one folder that only look alike are two files.
+  // Two names in one folder that only look alike are two files; so are
+  // bytes that are not UTF-8 (Latin-1 capital and small E acute).
   const ProgramResult r = run({"-l", "db", "-o", "real/a.txt", "-q", "alias/b.txt"}, RunSettings());
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(readFileBytes(path("real/a.txt")), expectedCsv_);
   EXPECT_EQ(readFileBytes(path("real/b.txt")), expectedQif_);
+  const ProgramResult bytes =
+      run({"-l", "db", "-o", "real/\xC9.txt", "-q", "real/\xE9.txt"}, RunSettings());
+  EXPECT_EQ(bytes.exitStatus, 0) << bytes.err;
+  EXPECT_EQ(readFileBytes(path("real/\xC9.txt")), expectedCsv_);
+  EXPECT_EQ(readFileBytes(path("real/\xE9.txt")), expectedQif_);
+
+  // An existing file is compared by identity: on a volume that tells case,
+  // a new name in other letters is another file.
+  std::ofstream(path("real/case.txt")) << "old\n";
+  if (fs::exists(path("real/CASE.TXT")))
+    GTEST_SKIP() << "the test's folder is on a case-insensitive volume";
+  const ProgramResult cased =
+      run({"-l", "db", "-o", "real/Case.txt", "-q", "real/case.txt"}, RunSettings());
+  EXPECT_EQ(cased.exitStatus, 0) << cased.err;
+  EXPECT_EQ(readFileBytes(path("real/Case.txt")), expectedCsv_);
+  EXPECT_EQ(readFileBytes(path("real/case.txt")), expectedQif_);
 }
 
 // Anything named like a backup that is not one is refused without being

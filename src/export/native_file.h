@@ -79,8 +79,10 @@ struct FileIdentity {
 // False when the name does not exist or its identity cannot be had.
 bool fileIdentity(const std::string& path, FileIdentity* identity);
 
-// True when two final names in one folder name the same entry: the same
-// bytes on POSIX; on Windows, the same letters in any case, with trailing
+// True when two final names in one folder may name the same entry: the
+// same letters in any case (on POSIX for Latin, Greek and Cyrillic letters
+// in UTF-8, as a case-insensitive volume may take them; refusing two names
+// that differ only in case costs nothing); on Windows also with trailing
 // dots and blanks ignored.
 bool sameNameInFolder(const std::string& a, const std::string& b);
 

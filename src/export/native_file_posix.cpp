@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "export/native_file.h"
+#include "render/text_encoding.h"
 
 namespace {
 
@@ -90,6 +91,47 @@ void forget(const std::string& path) {
     if (pending.used && absolute == pending.path)
       pending.used = 0;
   }
+}
+
+// The lower-case form of a letter of the alphabets most names are written
+// in (Latin, Greek, Cyrillic); any other character stays as it is.
+uint32_t lowerCase(uint32_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+    return c + 0x20;
+  if (c == 0x178)  // Y with diaeresis
+    return 0xFF;
+  // Latin Extended-A: capital and small letters in pairs, the capital even
+  // (from U+0139 to U+0148 and from U+0179 to U+017E the capital is odd).
+  if ((c >= 0x100 && c <= 0x137 && c != 0x130) || (c >= 0x14A && c <= 0x177))
+    return c | 1;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+    return (c & 1) ? c + 1 : c;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)  // Greek
+    return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F)  // Cyrillic
+    return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F)
+    return c + 0x50;
+  return c;
+}
+
+// A name with its letters in lower case, for comparing names as a
+// case-insensitive volume (macOS's default, a FAT or exFAT stick) does.
+// Bytes that are not UTF-8 are kept apart from every character.
+std::u32string foldedName(const std::string& name) {
+  std::u32string folded;
+  for (size_t at = 0; at < name.size();) {
+    uint32_t codePoint = 0;
+    size_t length = 0;
+    if (decodeUtf8(name, at, codePoint, length)) {
+      folded += static_cast<char32_t>(lowerCase(codePoint));
+      at += length;
+    } else {
+      folded += static_cast<char32_t>(0x110000 + static_cast<unsigned char>(name[at]));
+      ++at;
+    }
+  }
+  return folded;
 }
 
 int descriptor(NativeFile file) {
@@ -226,5 +268,5 @@ bool fileIdentity(const std::string& path, FileIdentity* identity) {
 }
 
 bool sameNameInFolder(const std::string& a, const std::string& b) {
-  return a == b;
+  return foldedName(a) == foldedName(b);
 }
