@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,54 @@ TEST_F(OutputSafety, NoSpellingOfOneFileGetsThrough) {
   EXPECT_EQ(cased.exitStatus, 0) << cased.err;
   EXPECT_EQ(readFileBytes(path("real/Case.txt")), expectedCsv_);
   EXPECT_EQ(readFileBytes(path("real/case.txt")), expectedQif_);
+}
+
+// After each move its folder is put on the disk, so that a power cut cannot
+// lose the new name: the system calls show the folder opened and synced
+// after the rename and before the next one.
+TEST_F(OutputSafety, EachMoveIsSyncedToItsFolder) {
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace) ||
+      runProgramIn(folder_, strace, {"-o", "/dev/null", "true"}).exitStatus != 0)
+    GTEST_SKIP() << "strace is not installed or may not trace here";
+  fs::create_directories(path("other"));
+  std::ofstream(path("out/x.csv")) << "the previous export\n";
+  const ProgramResult r = runProgramIn(
+      folder_, strace,
+      {"-o", path("trace.txt"), "-e", "trace=rename,renameat,renameat2,openat,open,fsync",
+       QMX_BINARY, "-l", "db", "-o", "out/x.csv", "-q", "other/x.qif"});
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(readFileBytes(path("out/x.csv")), expectedCsv_);
+  std::istringstream trace(readFileBytes(path("trace.txt")));
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(trace, line);) {
+    // strace pads the results into a column: one blank before "=".
+    line.erase(
+        std::unique(line.begin(), line.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+        line.end());
+    calls.push_back(line);
+  }
+  for (const auto& output :
+       {std::make_pair("out/x.csv", "out"), std::make_pair("other/x.qif", "other")}) {
+    SCOPED_TRACE(output.first);
+    const auto renamed = std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
+      return call.rfind("rename", 0) == 0 &&
+             call.find(std::string(", \"") + output.first + "\"") != std::string::npos &&
+             call.find(") = 0") != std::string::npos;
+    });
+    ASSERT_NE(renamed, calls.end()) << "no move to the file";
+    bool synced = false;
+    std::string folderDescriptor;
+    for (auto it = renamed + 1; it != calls.end() && it->rfind("rename", 0) != 0; ++it) {
+      const std::string opening = std::string("\"") + output.second + "\", O_RDONLY";
+      const size_t result = it->rfind(") = ");
+      if (it->find(opening) != std::string::npos && result != std::string::npos)
+        folderDescriptor = it->substr(result + 4);
+      if (!folderDescriptor.empty() && *it == "fsync(" + folderDescriptor + ") = 0")
+        synced = true;
+    }
+    EXPECT_TRUE(synced) << "the folder was not synced after the move";
+  }
 }
 
 // Anything named like a backup that is not one is refused without being

@@ -48,7 +48,10 @@ bool closeFile(NativeFile file);
 
 // Moves `from` over `to` in one step: afterwards `to` is either what it was
 // or all of `from`. Interrupts wait until the move is done; the file is then
-// no longer unfinished. False when the move failed (`from` still exists).
+// no longer unfinished. The move itself is put on the disk (the folder is
+// synced on POSIX; MOVEFILE_WRITE_THROUGH on Windows), so that a power cut
+// cannot lose the new name. False when the move failed (`from` still
+// exists).
 // A replaced file that is a link is replaced itself: callers pass the file
 // the link leads to.
 bool moveOver(const std::string& from, const std::string& to);

@@ -134,6 +134,26 @@ std::u32string foldedName(const std::string& name) {
   return folded;
 }
 
+// Puts the folder's entries on the disk, so that a power cut after a move
+// cannot bring back the old name's file or lose the new one. The move has
+// happened either way: a folder that cannot be synced (some network and
+// virtual filesystems) changes nothing about it.
+void syncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+#ifdef O_DIRECTORY
+  const int file = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#else
+  const int file = open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+  if (file < 0)
+    return;
+  fsync(file);
+  close(file);
+}
+
 int descriptor(NativeFile file) {
   return static_cast<int>(file);
 }
@@ -229,6 +249,7 @@ bool moveOver(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0)
     return false;
   forget(from);
+  syncFolderOf(to);
   return true;
 }
 
