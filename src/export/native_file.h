@@ -24,6 +24,15 @@ enum class PathKind {
 // What the name denotes, following symbolic links.
 PathKind pathKind(const std::string& path);
 
+// What a name is when it is not followed: a symbolic link (with the text it
+// holds, relative to the link's folder unless absolute), something else
+// (also nothing), or it cannot be told (no permission to look). On Windows
+// a name that leads elsewhere although the system does not show a link
+// (Wine's view of a Unix link, a folder junction on the way) is a link to
+// the final name of the file it opens.
+enum class LinkRead { kNotLink, kLink, kUnknown };
+LinkRead readLink(const std::string& path, std::string* target);
+
 // True when the existing file may be written by this process.
 bool isWritable(const std::string& path);
 

@@ -171,6 +171,20 @@ PathKind pathKind(const std::string& path) {
   return PathKind::kUnknown;
 }
 
+LinkRead readLink(const std::string& path, std::string* target) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? LinkRead::kNotLink : LinkRead::kUnknown;
+  if (!S_ISLNK(status.st_mode))
+    return LinkRead::kNotLink;
+  std::array<char, PATH_MAX> text{};
+  const ssize_t length = readlink(path.c_str(), text.data(), text.size());
+  if (length <= 0 || static_cast<size_t>(length) >= text.size())
+    return LinkRead::kUnknown;
+  target->assign(text.data(), static_cast<size_t>(length));
+  return LinkRead::kLink;
+}
+
 bool isWritable(const std::string& path) {
   return access(path.c_str(), W_OK) == 0;
 }
