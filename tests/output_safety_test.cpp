@@ -8,9 +8,13 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -251,6 +255,39 @@ TEST_F(OutputSafety, PermissionsAreThoseOfTheFileOrOfANewFile) {
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                 fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
 }
+
+#ifdef __linux__
+// A replaced file keeps its extended attributes (user tags here); a new file
+// gets none.
+TEST_F(OutputSafety, ReplacedFilesKeepTheirExtendedAttributes) {
+  const std::string kept = path("out/kept.csv");
+  std::ofstream(kept) << "old\n";
+  const std::string binary("\0\x01\xFF tag", 7);
+  if (setxattr(kept.c_str(), "user.qmx.comment", "keep me", 7, 0) != 0) {
+    GTEST_SKIP() << "the filesystem under " << folder_
+                 << " takes no user extended attributes: " << strerror(errno);
+  }
+  ASSERT_EQ(setxattr(kept.c_str(), "user.qmx.binary", binary.data(), binary.size(), 0), 0);
+  ASSERT_EQ(setxattr(kept.c_str(), "user.qmx.empty", "", 0, 0), 0);
+  const ProgramResult r =
+      run({"-l", "db", "-o", "out/kept.csv", "-q", "out/new.qif"}, RunSettings());
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(readFileBytes(kept), expectedCsv_);
+  auto attribute = [](const std::string& file, const char* name) {
+    std::string value(64, '\0');
+    const ssize_t size = getxattr(file.c_str(), name, value.data(), value.size());
+    return size < 0 ? std::string("<none>") : value.substr(0, static_cast<size_t>(size));
+  };
+  EXPECT_EQ(attribute(kept, "user.qmx.comment"), "keep me");
+  EXPECT_EQ(attribute(kept, "user.qmx.binary"), binary);
+  EXPECT_EQ(attribute(kept, "user.qmx.empty"), "");
+  std::string names(256, '\0');
+  const ssize_t size = listxattr(path("out/new.qif").c_str(), names.data(), names.size());
+  EXPECT_EQ(names.substr(0, static_cast<size_t>(std::max<ssize_t>(size, 0))).find("user."),
+            std::string::npos);
+  expectNoLeftovers();
+}
+#endif
 
 // Other spellings of a backup database, or of the other output, are refused
 // before anything is opened.

@@ -39,7 +39,8 @@ bool isWritable(const std::string& path);
 // Creates a new file for writing that must not exist yet, and remembers it
 // as unfinished: an interrupt removes it. When `replaced` names an existing
 // file, the new file takes its permission bits (and, where allowed, its
-// owner); otherwise it gets what an ordinary new file gets. kNoFile on
+// owner and, on Linux, its extended attributes); otherwise it gets what an
+// ordinary new file gets. kNoFile on
 // failure, also when the name exists.
 NativeFile createTemporaryFile(const std::string& path, const std::string& replaced);
 

@@ -6,9 +6,13 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "export/native_file.h"
 #include "render/text_encoding.h"
@@ -154,6 +158,38 @@ void syncFolderOf(const std::string& path) {
   close(file);
 }
 
+// Gives the new file the extended attributes of the file it replaces (user
+// tags, a POSIX ACL, a security label), each where this process may set it
+// and the filesystem takes it; one that cannot be copied is left out, as a
+// copy made by hand would leave it.
+void copyExtendedAttributes(const std::string& from, int to) {
+#ifdef __linux__
+  const ssize_t listSize = listxattr(from.c_str(), nullptr, 0);
+  if (listSize <= 0)
+    return;  // none, or the filesystem has none (ENOTSUP)
+  std::vector<char> names(static_cast<size_t>(listSize));
+  const ssize_t namesSize = listxattr(from.c_str(), names.data(), names.size());
+  if (namesSize <= 0)
+    return;
+  std::vector<char> value;
+  for (size_t at = 0; at < static_cast<size_t>(namesSize);) {
+    const char* name = names.data() + at;
+    const size_t length = strnlen(name, static_cast<size_t>(namesSize) - at);
+    at += length + 1;
+    const ssize_t valueSize = getxattr(from.c_str(), name, nullptr, 0);
+    if (valueSize < 0)
+      continue;
+    value.resize(static_cast<size_t>(valueSize));
+    const ssize_t read = getxattr(from.c_str(), name, value.data(), value.size());
+    if (read >= 0)
+      fsetxattr(to, name, value.data(), static_cast<size_t>(read), 0);
+  }
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
 int descriptor(NativeFile file) {
   return static_cast<int>(file);
 }
@@ -218,6 +254,7 @@ NativeFile createTemporaryFile(const std::string& path, const std::string& repla
       // The new file stays this process's, as a file it creates always is.
     }
     fchmod(file, original.st_mode & 07777);
+    copyExtendedAttributes(replaced, file);
   }
   return file;
 }
