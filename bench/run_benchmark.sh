@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds qmxexport and the benchmark programs in Release, writes backups of
-# 1,000, 8,000 and 65,535 transaction records with 10 accounts and one of
-# 65,535 records with 30,000 accounts, and prints for each way of writing
+# 1,000, 8,000 and 65,535 transaction records with 10 accounts, one of
+# 65,535 records with 30,000 accounts and one at the largest both databases
+# can be (65,535 records, 65,482 accounts), and prints for each way of writing
 # the export (CSV file, QIF file, both, CSV on standard output to /dev/null)
 # the median wall time and the peak memory over several runs, beside the
 # floor program that writes the same bytes from memory with the same number
@@ -40,7 +41,7 @@ measure_pair() {
 printf "%-24s %9s %7s %9s %7s %6s %9s\n" "backup / output" "export" "peak" "floor" \
   "peak" "ratio" "per txn"
 printf "%-24s %9s %7s %9s %7s %6s %9s\n" "" "ms" "MiB" "ms" "MiB" "" "us"
-for backup in "1000 10" "8000 10" "65535 10" "65535 30000"; do
+for backup in "1000 10" "8000 10" "65535 10" "65535 30000" "65535 65482"; do
   read -r records accounts <<<"$backup"
   folder="$build/bench-data/${records}x${accounts}"
   out="$folder/out"
