@@ -367,16 +367,26 @@ TEST_F(OutputSafety, NoSpellingOfOneFileGetsThrough) {
 // lose the new name: the system calls show the folder opened and synced
 // after the rename and before the next one.
 TEST_F(OutputSafety, EachMoveIsSyncedToItsFolder) {
+  const char* runner = std::getenv("QMX_RUNNER");
+  if (runner != nullptr && *runner != '\0')
+    GTEST_SKIP() << "the program runs under " << runner << ", which strace would trace";
   const std::string strace = "/usr/bin/strace";
   if (!fs::exists(strace) ||
       runProgramIn(folder_, strace, {"-o", "/dev/null", "true"}).exitStatus != 0)
     GTEST_SKIP() << "strace is not installed or may not trace here";
   fs::create_directories(path("other"));
   std::ofstream(path("out/x.csv")) << "the previous export\n";
+  // The leak checker of a sanitizer build cannot work under a tracer.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizerOptions = sanitizer == nullptr ? "" : sanitizer;
+  if (sanitizer != nullptr)
+    setenv("ASAN_OPTIONS", (sanitizerOptions + ":detect_leaks=0").c_str(), 1);
   const ProgramResult r = runProgramIn(
       folder_, strace,
       {"-o", path("trace.txt"), "-e", "trace=rename,renameat,renameat2,openat,open,fsync",
        QMX_BINARY, "-l", "db", "-o", "out/x.csv", "-q", "other/x.qif"});
+  if (sanitizer != nullptr)
+    setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
   ASSERT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(readFileBytes(path("out/x.csv")), expectedCsv_);
   std::istringstream trace(readFileBytes(path("trace.txt")));
