@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds qmxexport and the benchmark programs in Release, writes backups of
-# 1,000, 8,000 and 65,535 transaction records with 10 accounts and one of
-# 65,535 records with 30,000 accounts, and times each way of writing the
+# 1,000, 8,000 and 65,535 transaction records with 10 accounts, one of
+# 65,535 records with 30,000 accounts and one at the largest both databases
+# can be (65,535 records, 65,482 accounts), and times each way of writing the
 # export (CSV file, QIF file, both, CSV on standard output to /dev/null and
 # to a pipe) against the floor program, which reads the same backup and
 # writes the same bytes, already made, the way the export has to write them
@@ -43,7 +44,7 @@ measure_pair() {
 printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "backup / output" "export" "peak" "floor" "peak" \
   "ratio" "export" "floor"
 printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "" "ms" "MiB" "ms" "MiB" "" "cpu ms" "cpu ms"
-for backup in "1000 10" "8000 10" "65535 10" "65535 30000"; do
+for backup in "1000 10" "8000 10" "65535 10" "65535 30000" "65535 65482"; do
   read -r records accounts <<<"$backup"
   folder="$build/bench-data/${records}x${accounts}"
   out="$folder/out"

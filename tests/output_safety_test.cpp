@@ -5,16 +5,22 @@
 // status, both output streams and every file of the folder afterwards.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -252,6 +258,39 @@ TEST_F(OutputSafety, PermissionsAreThoseOfTheFileOrOfANewFile) {
                 fs::perms::group_write | fs::perms::others_read | fs::perms::others_write);
 }
 
+#ifdef __linux__
+// A replaced file keeps its extended attributes (user tags here); a new file
+// gets none.
+TEST_F(OutputSafety, ReplacedFilesKeepTheirExtendedAttributes) {
+  const std::string kept = path("out/kept.csv");
+  std::ofstream(kept) << "old\n";
+  const std::string binary("\0\x01\xFF tag", 7);
+  if (setxattr(kept.c_str(), "user.qmx.comment", "keep me", 7, 0) != 0) {
+    GTEST_SKIP() << "the filesystem under " << folder_
+                 << " takes no user extended attributes: " << strerror(errno);
+  }
+  ASSERT_EQ(setxattr(kept.c_str(), "user.qmx.binary", binary.data(), binary.size(), 0), 0);
+  ASSERT_EQ(setxattr(kept.c_str(), "user.qmx.empty", "", 0, 0), 0);
+  const ProgramResult r =
+      run({"-l", "db", "-o", "out/kept.csv", "-q", "out/new.qif"}, RunSettings());
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(readFileBytes(kept), expectedCsv_);
+  auto attribute = [](const std::string& file, const char* name) {
+    std::string value(64, '\0');
+    const ssize_t size = getxattr(file.c_str(), name, value.data(), value.size());
+    return size < 0 ? std::string("<none>") : value.substr(0, static_cast<size_t>(size));
+  };
+  EXPECT_EQ(attribute(kept, "user.qmx.comment"), "keep me");
+  EXPECT_EQ(attribute(kept, "user.qmx.binary"), binary);
+  EXPECT_EQ(attribute(kept, "user.qmx.empty"), "");
+  std::string names(256, '\0');
+  const ssize_t size = listxattr(path("out/new.qif").c_str(), names.data(), names.size());
+  EXPECT_EQ(names.substr(0, static_cast<size_t>(std::max<ssize_t>(size, 0))).find("user."),
+            std::string::npos);
+  expectNoLeftovers();
+}
+#endif
+
 // Other spellings of a backup database, or of the other output, are refused
 // before anything is opened.
 TEST_F(OutputSafety, NoSpellingOfOneFileGetsThrough) {
@@ -279,6 +318,17 @@ TEST_F(OutputSafety, NoSpellingOfOneFileGetsThrough) {
        "Refusing to write ./real/./both.txt: the CSV and QIF outputs are the same file\n"},
       {{"-o", "out/hard.pdb", "-q", "out/../out/hard.pdb"},
        "Refusing to write out/hard.pdb: it is the backup database db/QMXListDB.pdb\n"},
+      // New names that a case-insensitive volume takes for one file.
+      {{"-o", "real/Out.txt", "-q", "real/out.txt"},
+       "Refusing to write real/Out.txt: the CSV and QIF outputs are the same file\n"},
+      {{"-o", "real/\u00C9T\u00C9 \u0141\u00D3D\u0179.txt", "-q",
+        "alias/\u00E9t\u00E9 \u0142\u00F3d\u017A.TXT"},
+       "Refusing to write real/\u00C9T\u00C9 \u0141\u00D3D\u0179.txt: the CSV and QIF outputs "
+       "are the same file\n"},
+      {{"-o", "real/\u041E\u0422\u0427\u0401\u0422.txt", "-q",
+        "real/\u043E\u0442\u0447\u0451\u0442.txt"},
+       "Refusing to write real/\u041E\u0422\u0427\u0401\u0422.txt: the CSV and QIF outputs "
+       "are the same file\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> arguments = {"-l", "db"};
@@ -291,11 +341,86 @@ TEST_F(OutputSafety, NoSpellingOfOneFileGetsThrough) {
     EXPECT_EQ(r.err, c.err);
     EXPECT_EQ(snapshot(folder_), before);
   }
-  // Two names in one folder that only look alike are two files.
+  // Two names in one folder that only look alike are two files; so are
+  // bytes that are not UTF-8 (Latin-1 capital and small E acute).
   const ProgramResult r = run({"-l", "db", "-o", "real/a.txt", "-q", "alias/b.txt"}, RunSettings());
   EXPECT_EQ(r.exitStatus, 0) << r.err;
   EXPECT_EQ(readFileBytes(path("real/a.txt")), expectedCsv_);
   EXPECT_EQ(readFileBytes(path("real/b.txt")), expectedQif_);
+  const ProgramResult bytes =
+      run({"-l", "db", "-o", "real/\xC9.txt", "-q", "real/\xE9.txt"}, RunSettings());
+  EXPECT_EQ(bytes.exitStatus, 0) << bytes.err;
+  EXPECT_EQ(readFileBytes(path("real/\xC9.txt")), expectedCsv_);
+  EXPECT_EQ(readFileBytes(path("real/\xE9.txt")), expectedQif_);
+
+  // An existing file is compared by identity: on a volume that tells case,
+  // a new name in other letters is another file.
+  std::ofstream(path("real/case.txt")) << "old\n";
+  if (fs::exists(path("real/CASE.TXT")))
+    GTEST_SKIP() << "the test's folder is on a case-insensitive volume";
+  const ProgramResult cased =
+      run({"-l", "db", "-o", "real/Case.txt", "-q", "real/case.txt"}, RunSettings());
+  EXPECT_EQ(cased.exitStatus, 0) << cased.err;
+  EXPECT_EQ(readFileBytes(path("real/Case.txt")), expectedCsv_);
+  EXPECT_EQ(readFileBytes(path("real/case.txt")), expectedQif_);
+}
+
+// After each move its folder is put on the disk, so that a power cut cannot
+// lose the new name: the system calls show the folder opened and synced
+// after the rename and before the next one.
+TEST_F(OutputSafety, EachMoveIsSyncedToItsFolder) {
+  const char* runner = std::getenv("QMX_RUNNER");
+  if (runner != nullptr && *runner != '\0')
+    GTEST_SKIP() << "the program runs under " << runner << ", which strace would trace";
+  const std::string strace = "/usr/bin/strace";
+  if (!fs::exists(strace) ||
+      runProgramIn(folder_, strace, {"-o", "/dev/null", "true"}).exitStatus != 0)
+    GTEST_SKIP() << "strace is not installed or may not trace here";
+  fs::create_directories(path("other"));
+  std::ofstream(path("out/x.csv")) << "the previous export\n";
+  // The leak checker of a sanitizer build cannot work under a tracer.
+  const char* sanitizer = std::getenv("ASAN_OPTIONS");
+  const std::string sanitizerOptions = sanitizer == nullptr ? "" : sanitizer;
+  if (sanitizer != nullptr)
+    setenv("ASAN_OPTIONS", (sanitizerOptions + ":detect_leaks=0").c_str(), 1);
+  const ProgramResult r = runProgramIn(
+      folder_, strace,
+      {"-o", path("trace.txt"), "-e", "trace=rename,renameat,renameat2,openat,open,fsync",
+       QMX_BINARY, "-l", "db", "-o", "out/x.csv", "-q", "other/x.qif"});
+  if (sanitizer != nullptr)
+    setenv("ASAN_OPTIONS", sanitizerOptions.c_str(), 1);
+  ASSERT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(readFileBytes(path("out/x.csv")), expectedCsv_);
+  std::istringstream trace(readFileBytes(path("trace.txt")));
+  std::vector<std::string> calls;
+  for (std::string line; std::getline(trace, line);) {
+    // strace pads the results into a column: one blank before "=".
+    line.erase(
+        std::unique(line.begin(), line.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+        line.end());
+    calls.push_back(line);
+  }
+  for (const auto& output :
+       {std::make_pair("out/x.csv", "out"), std::make_pair("other/x.qif", "other")}) {
+    SCOPED_TRACE(output.first);
+    const auto renamed = std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
+      return call.rfind("rename", 0) == 0 &&
+             call.find(std::string(", \"") + output.first + "\"") != std::string::npos &&
+             call.find(") = 0") != std::string::npos;
+    });
+    ASSERT_NE(renamed, calls.end()) << "no move to the file";
+    bool synced = false;
+    std::string folderDescriptor;
+    for (auto it = renamed + 1; it != calls.end() && it->rfind("rename", 0) != 0; ++it) {
+      const std::string opening = std::string("\"") + output.second + "\", O_RDONLY";
+      const size_t result = it->rfind(") = ");
+      if (it->find(opening) != std::string::npos && result != std::string::npos)
+        folderDescriptor = it->substr(result + 4);
+      if (!folderDescriptor.empty() && *it == "fsync(" + folderDescriptor + ") = 0")
+        synced = true;
+    }
+    EXPECT_TRUE(synced) << "the folder was not synced after the move";
+  }
 }
 
 // Anything named like a backup that is not one is refused without being
@@ -375,12 +500,14 @@ TEST_F(OutputSafety, FullStandardOutputFailsEveryAnswer) {
   EXPECT_EQ(broken.err, "Unable to write to standard output\n");
 }
 
-// A program started in the background, for interrupting it.
+// A program started in the background, for interrupting it, with every
+// signal at its default action but those in `ignored`, and no core files.
 struct Started {
   pid_t pid = -1;
 };
 
-Started start(const std::string& folder, const std::vector<std::string>& arguments) {
+Started start(const std::string& folder, const std::vector<std::string>& arguments,
+              const std::vector<int>& ignored = {}) {
   std::vector<std::string> command = {QMX_BINARY};
   command.insert(command.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -390,8 +517,15 @@ Started start(const std::string& folder, const std::vector<std::string>& argumen
   Started started;
   started.pid = fork();
   if (started.pid == 0) {
-    for (int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
       signal(signalNumber, SIG_DFL);
+    for (int signalNumber : ignored)
+      signal(signalNumber, SIG_IGN);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    const struct rlimit noCore = {0, 0};
+    setrlimit(RLIMIT_CORE, &noCore);
     if (chdir(folder.c_str()) != 0)
       _exit(127);
     execv(argv[0], argv.data());
@@ -413,33 +547,93 @@ long long temporarySize(const std::string& folder) {
   return -1;
 }
 
-// An interrupt at any moment of the writing leaves every destination as it
-// was and no temporary file; the program ends by the signal itself. The
-// signal is sent once the temporary file has grown, never after a delay.
+// Waits for progress: the temporary CSV file past its first megabyte. False
+// when the program ended before that.
+bool waitForGrowth(const std::string& folder, pid_t pid) {
+  int status = 0;
+  while (temporarySize(folder) < (1 << 20)) {
+    if (waitpid(pid, &status, WNOHANG) == pid)
+      return false;
+  }
+  return true;
+}
+
+struct EndingSignal {
+  int number;
+  std::string name;
+};
+
+// Every signal whose default action ends a program and that a program may
+// catch (not SIGKILL; not the two the C library keeps below SIGRTMIN).
+std::vector<EndingSignal> endingSignals() {
+  std::vector<EndingSignal> signals = {
+      {SIGHUP, "SIGHUP"},       {SIGINT, "SIGINT"},   {SIGQUIT, "SIGQUIT"},
+      {SIGILL, "SIGILL"},       {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"},
+      {SIGUSR1, "SIGUSR1"},     {SIGUSR2, "SIGUSR2"}, {SIGPIPE, "SIGPIPE"},
+      {SIGALRM, "SIGALRM"},     {SIGTERM, "SIGTERM"}, {SIGXCPU, "SIGXCPU"},
+      {SIGVTALRM, "SIGVTALRM"}, {SIGPROF, "SIGPROF"}, {SIGSYS, "SIGSYS"},
+#ifdef __linux__
+      {SIGIO, "SIGIO"},         {SIGPWR, "SIGPWR"},   {SIGSTKFLT, "SIGSTKFLT"},
+#endif
+  };
+  // A sanitizer reports these itself, and then the files are its matter.
+  if (std::getenv("ASAN_OPTIONS") == nullptr) {
+    signals.push_back({SIGSEGV, "SIGSEGV"});
+    signals.push_back({SIGBUS, "SIGBUS"});
+    signals.push_back({SIGFPE, "SIGFPE"});
+  }
+#ifdef SIGRTMIN
+  // The real-time signals are one range: its ends and their neighbours.
+  for (int number : {SIGRTMIN, SIGRTMIN + 1, SIGRTMAX - 1, SIGRTMAX})
+    signals.push_back({number, "SIGRTMIN+" + std::to_string(number - SIGRTMIN)});
+#endif
+  return signals;
+}
+
+// A signal that ends the program, at any moment of the writing, leaves
+// every destination as it was and no temporary file; the program ends by
+// the signal itself. The signal is sent once the temporary file has grown,
+// never after a delay.
 TEST_F(OutputSafety, InterruptsLeaveEveryDestinationAsItWas) {
   ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), transactions(65535, 200)));
   std::ofstream(path("out/x.csv")) << "the previous export\n";
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signalNumber));
-    const auto before = snapshot(folder_);
+  const auto before = snapshot(folder_);
+  for (const EndingSignal& ending : endingSignals()) {
+    SCOPED_TRACE(ending.name);
     const Started program = start(folder_, {"-l", "db", "-o", "out/x.csv", "-q", "out/x.qif"});
     ASSERT_GT(program.pid, 0);
+    ASSERT_TRUE(waitForGrowth(path("out"), program.pid))
+        << "the export ended before it could be interrupted";
+    kill(program.pid, ending.number);
     int status = 0;
-    bool ended = false;
-    // Waits for progress: the temporary CSV file past its first megabyte.
-    while (temporarySize(path("out")) < (1 << 20)) {
-      if (waitpid(program.pid, &status, WNOHANG) == program.pid) {
-        ended = true;
-        break;
-      }
-    }
-    ASSERT_FALSE(ended) << "the export ended before it could be interrupted";
-    kill(program.pid, signalNumber);
     ASSERT_EQ(waitpid(program.pid, &status, 0), program.pid);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), signalNumber);
+    EXPECT_EQ(WTERMSIG(status), ending.number);
     EXPECT_EQ(snapshot(folder_), before);
   }
+}
+
+// Signals the program was started with ignored (nohup) stay ignored: the
+// export goes on to the end.
+TEST_F(OutputSafety, IgnoredSignalsStayIgnored) {
+  ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), transactions(65535, 200)));
+  std::vector<int> ignored = {SIGHUP, SIGTERM, SIGVTALRM};
+#ifdef SIGRTMIN
+  ignored.push_back(SIGRTMIN);
+#endif
+  const Started program =
+      start(folder_, {"-l", "db", "-o", "out/x.csv", "-q", "out/x.qif"}, ignored);
+  ASSERT_GT(program.pid, 0);
+  ASSERT_TRUE(waitForGrowth(path("out"), program.pid));
+  for (int signalNumber : ignored)
+    kill(program.pid, signalNumber);
+  int status = 0;
+  ASSERT_EQ(waitpid(program.pid, &status, 0), program.pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_GT(fs::file_size(path("out/x.csv")), 1u << 20);
+  EXPECT_TRUE(fs::exists(path("out/x.qif")));
+  expectNoLeftovers();
 }
 
 }  // namespace

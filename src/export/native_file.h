@@ -24,13 +24,23 @@ enum class PathKind {
 // What the name denotes, following symbolic links.
 PathKind pathKind(const std::string& path);
 
+// What a name is when it is not followed: a symbolic link (with the text it
+// holds, relative to the link's folder unless absolute), something else
+// (also nothing), or it cannot be told (no permission to look). On Windows
+// a name that leads elsewhere although the system does not show a link
+// (Wine's view of a Unix link, a folder junction on the way) is a link to
+// the final name of the file it opens.
+enum class LinkRead { kNotLink, kLink, kUnknown };
+LinkRead readLink(const std::string& path, std::string* target);
+
 // True when the existing file may be written by this process.
 bool isWritable(const std::string& path);
 
 // Creates a new file for writing that must not exist yet, and remembers it
 // as unfinished: an interrupt removes it. When `replaced` names an existing
 // file, the new file takes its permission bits (and, where allowed, its
-// owner); otherwise it gets what an ordinary new file gets. kNoFile on
+// owner and, on Linux, its extended attributes); otherwise it gets what an
+// ordinary new file gets. kNoFile on
 // failure, also when the name exists.
 NativeFile createTemporaryFile(const std::string& path, const std::string& replaced);
 
@@ -48,7 +58,10 @@ bool closeFile(NativeFile file);
 
 // Moves `from` over `to` in one step: afterwards `to` is either what it was
 // or all of `from`. Interrupts wait until the move is done; the file is then
-// no longer unfinished. False when the move failed (`from` still exists).
+// no longer unfinished. The move itself is put on the disk (the folder is
+// synced on POSIX; MOVEFILE_WRITE_THROUGH on Windows), so that a power cut
+// cannot lose the new name. False when the move failed (`from` still
+// exists).
 // A replaced file that is a link is replaced itself: callers pass the file
 // the link leads to.
 bool moveOver(const std::string& from, const std::string& to);
@@ -79,8 +92,10 @@ struct FileIdentity {
 // False when the name does not exist or its identity cannot be had.
 bool fileIdentity(const std::string& path, FileIdentity* identity);
 
-// True when two final names in one folder name the same entry: the same
-// bytes on POSIX; on Windows, the same letters in any case, with trailing
+// True when two final names in one folder may name the same entry: the
+// same letters in any case (on POSIX for Latin, Greek and Cyrillic letters
+// in UTF-8, as a case-insensitive volume may take them; refusing two names
+// that differ only in case costs nothing); on Windows also with trailing
 // dots and blanks ignored.
 bool sameNameInFolder(const std::string& a, const std::string& b);
 

@@ -6,18 +6,32 @@
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "export/native_file.h"
+#include "render/text_encoding.h"
 
 namespace {
 
-// The signals whose default action ends the program: each first removes the
-// unfinished files.
-constexpr std::array<int, 9> kEndingSignals = {SIGHUP,  SIGINT,  SIGQUIT, SIGPIPE, SIGALRM,
-                                               SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU};
+// The signals whose default action ends the program, besides the real-time
+// signals: each first removes the unfinished files. SIGKILL cannot be
+// caught; SIGXFSZ is ignored (writes past a file-size limit fail instead).
+constexpr int kEndingSignals[] = {
+    SIGHUP,  SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
+    SIGSEGV, SIGUSR2, SIGPIPE,   SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#ifdef __linux__
+    SIGIO,   SIGPWR,  SIGSTKFLT,  // SIGIO is SIGPOLL; elsewhere SIGIO is ignored by default
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+};
 
 // The unfinished files, as absolute names in fixed buffers: the signal
 // handler may only read memory that is never reallocated. The export has at
@@ -43,6 +57,11 @@ sigset_t endingSignals() {
   sigemptyset(&signals);
   for (int signalNumber : kEndingSignals)
     sigaddset(&signals, signalNumber);
+#ifdef SIGRTMIN
+  // SIGRTMIN is the first one the C library leaves to programs.
+  for (int signalNumber = SIGRTMIN; signalNumber <= SIGRTMAX; ++signalNumber)
+    sigaddset(&signals, signalNumber);
+#endif
   return signals;
 }
 
@@ -78,6 +97,99 @@ void forget(const std::string& path) {
   }
 }
 
+// The lower-case form of a letter of the alphabets most names are written
+// in (Latin, Greek, Cyrillic); any other character stays as it is.
+uint32_t lowerCase(uint32_t c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+    return c + 0x20;
+  if (c == 0x178)  // Y with diaeresis
+    return 0xFF;
+  // Latin Extended-A: capital and small letters in pairs, the capital even
+  // (from U+0139 to U+0148 and from U+0179 to U+017E the capital is odd).
+  if ((c >= 0x100 && c <= 0x137 && c != 0x130) || (c >= 0x14A && c <= 0x177))
+    return c | 1;
+  if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
+    return (c & 1) ? c + 1 : c;
+  if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)  // Greek
+    return c + 0x20;
+  if (c >= 0x410 && c <= 0x42F)  // Cyrillic
+    return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F)
+    return c + 0x50;
+  return c;
+}
+
+// A name with its letters in lower case, for comparing names as a
+// case-insensitive volume (macOS's default, a FAT or exFAT stick) does.
+// Bytes that are not UTF-8 are kept apart from every character.
+std::u32string foldedName(const std::string& name) {
+  std::u32string folded;
+  for (size_t at = 0; at < name.size();) {
+    uint32_t codePoint = 0;
+    size_t length = 0;
+    if (decodeUtf8(name, at, codePoint, length)) {
+      folded += static_cast<char32_t>(lowerCase(codePoint));
+      at += length;
+    } else {
+      folded += static_cast<char32_t>(0x110000 + static_cast<unsigned char>(name[at]));
+      ++at;
+    }
+  }
+  return folded;
+}
+
+// Puts the folder's entries on the disk, so that a power cut after a move
+// cannot bring back the old name's file or lose the new one. The move has
+// happened either way: a folder that cannot be synced (some network and
+// virtual filesystems) changes nothing about it.
+void syncFolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
+#ifdef O_DIRECTORY
+  const int file = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+#else
+  const int file = open(folder.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+  if (file < 0)
+    return;
+  fsync(file);
+  close(file);
+}
+
+// Gives the new file the extended attributes of the file it replaces (user
+// tags, a POSIX ACL, a security label), each where this process may set it
+// and the filesystem takes it; one that cannot be copied is left out, as a
+// copy made by hand would leave it.
+void copyExtendedAttributes(const std::string& from, int to) {
+#ifdef __linux__
+  const ssize_t listSize = listxattr(from.c_str(), nullptr, 0);
+  if (listSize <= 0)
+    return;  // none, or the filesystem has none (ENOTSUP)
+  std::vector<char> names(static_cast<size_t>(listSize));
+  const ssize_t namesSize = listxattr(from.c_str(), names.data(), names.size());
+  if (namesSize <= 0)
+    return;
+  std::vector<char> value;
+  for (size_t at = 0; at < static_cast<size_t>(namesSize);) {
+    const char* name = names.data() + at;
+    const size_t length = strnlen(name, static_cast<size_t>(namesSize) - at);
+    at += length + 1;
+    const ssize_t valueSize = getxattr(from.c_str(), name, nullptr, 0);
+    if (valueSize < 0)
+      continue;
+    value.resize(static_cast<size_t>(valueSize));
+    const ssize_t read = getxattr(from.c_str(), name, value.data(), value.size());
+    if (read >= 0)
+      fsetxattr(to, name, value.data(), static_cast<size_t>(read), 0);
+  }
+#else
+  (void)from;
+  (void)to;
+#endif
+}
+
 int descriptor(NativeFile file) {
   return static_cast<int>(file);
 }
@@ -93,6 +205,20 @@ PathKind pathKind(const std::string& path) {
   if (errno == ENOENT || errno == ENOTDIR)
     return PathKind::kMissing;
   return PathKind::kUnknown;
+}
+
+LinkRead readLink(const std::string& path, std::string* target) {
+  struct stat status;
+  if (lstat(path.c_str(), &status) != 0)
+    return errno == ENOENT || errno == ENOTDIR ? LinkRead::kNotLink : LinkRead::kUnknown;
+  if (!S_ISLNK(status.st_mode))
+    return LinkRead::kNotLink;
+  std::array<char, PATH_MAX> text{};
+  const ssize_t length = readlink(path.c_str(), text.data(), text.size());
+  if (length <= 0 || static_cast<size_t>(length) >= text.size())
+    return LinkRead::kUnknown;
+  target->assign(text.data(), static_cast<size_t>(length));
+  return LinkRead::kLink;
 }
 
 bool isWritable(const std::string& path) {
@@ -128,6 +254,7 @@ NativeFile createTemporaryFile(const std::string& path, const std::string& repla
       // The new file stays this process's, as a file it creates always is.
     }
     fchmod(file, original.st_mode & 07777);
+    copyExtendedAttributes(replaced, file);
   }
   return file;
 }
@@ -173,6 +300,7 @@ bool moveOver(const std::string& from, const std::string& to) {
   if (rename(from.c_str(), to.c_str()) != 0)
     return false;
   forget(from);
+  syncFolderOf(to);
   return true;
 }
 
@@ -183,13 +311,18 @@ void removeTemporaryFile(const std::string& path) {
 }
 
 void installInterruptCleanup() {
-  for (int signalNumber : kEndingSignals) {
-    struct sigaction action {};
-    action.sa_handler = onEndingSignal;
-    action.sa_mask = endingSignals();
+  const sigset_t ending = endingSignals();
+  struct sigaction action {};
+  action.sa_handler = onEndingSignal;
+  action.sa_mask = ending;
+  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
+    if (sigismember(&ending, signalNumber) != 1)
+      continue;
     struct sigaction previous {};
-    // A signal the program was started with ignored stays ignored (nohup).
-    if (sigaction(signalNumber, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN)
+    // Only a signal that would end the program is taken over: one the
+    // program was started with ignored stays ignored (nohup), and one a
+    // runtime already handles (a sanitizer's crash report) stays its own.
+    if (sigaction(signalNumber, nullptr, &previous) != 0 || previous.sa_handler != SIG_DFL)
       continue;
     sigaction(signalNumber, &action, nullptr);
   }
@@ -207,5 +340,5 @@ bool fileIdentity(const std::string& path, FileIdentity* identity) {
 }
 
 bool sameNameInFolder(const std::string& a, const std::string& b) {
-  return a == b;
+  return foldedName(a) == foldedName(b);
 }

@@ -1,6 +1,8 @@
 // The file calls of safe output on Windows, on wide (UTF-16) names.
 #include <windows.h>
+#include <winioctl.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -66,7 +68,133 @@ std::wstring withoutTrailingDots(std::wstring name) {
   return name;
 }
 
+// The text a symbolic link holds, from its reparse data: the print name
+// (or else the substitute name without its "\??\" prefix). Every field
+// is checked against the bytes the system returned.
+bool symbolicLinkTarget(const std::vector<unsigned char>& data, size_t size, std::wstring* target) {
+  // Tag, data length, reserved; four name fields; flags; the names.
+  constexpr size_t kNames = 20;
+  if (size < kNames)
+    return false;
+  uint32_t tag = 0;
+  std::memcpy(&tag, data.data(), 4);
+  if (tag != IO_REPARSE_TAG_SYMLINK)
+    return false;
+  uint16_t field[4];
+  std::memcpy(field, data.data() + 8, sizeof field);
+  auto name = [&](uint16_t offset, uint16_t length, std::wstring* out) {
+    if (length % 2 != 0 || kNames + offset + length > size)
+      return false;
+    out->resize(length / 2);
+    std::memcpy(&(*out)[0], data.data() + kNames + offset, length);
+    return true;
+  };
+  std::wstring substitute;
+  std::wstring print;
+  if (!name(field[0], field[1], &substitute) || !name(field[2], field[3], &print))
+    return false;
+  if (!print.empty()) {
+    *target = print;
+  } else if (substitute.compare(0, 8, L"\\??\\UNC\\") == 0) {
+    *target = L"\\\\" + substitute.substr(8);
+  } else if (substitute.compare(0, 4, L"\\??\\") == 0) {
+    *target = substitute.substr(4);
+  } else {
+    *target = substitute;
+  }
+  return !target->empty();
+}
+
+// A name without the "\\?\" prefix that GetFinalPathNameByHandleW puts
+// before it: "\\?\C:\x" is "C:\x" and "\\?\UNC\server\share" is
+// "\\server\share", as every other name of the program is spelled.
+std::wstring withoutLongPrefix(const std::wstring& name) {
+  if (name.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+    return L"\\\\" + name.substr(8);
+  if (name.compare(0, 4, L"\\\\?\\") == 0)
+    return name.substr(4);
+  return name;
+}
+
+// The full name of the file that the name opens, every link and junction
+// on the way followed; empty when there is none (a missing file, a device).
+std::wstring finalName(const std::wstring& path) {
+  const HANDLE file = openToLookAt(path);
+  if (file == INVALID_HANDLE_VALUE)
+    return std::wstring();
+  std::wstring name;
+  if (GetFileType(file) == FILE_TYPE_DISK) {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+      const DWORD length = GetFinalPathNameByHandleW(
+          file, buffer.data(), static_cast<DWORD>(buffer.size()), FILE_NAME_NORMALIZED);
+      if (length > 0 && length < buffer.size()) {
+        name = withoutLongPrefix(std::wstring(buffer.data(), length));
+        break;
+      }
+      if (length == 0)
+        break;
+      buffer.resize(length + 1);
+    }
+  }
+  CloseHandle(file);
+  return name;
+}
+
+// The name as a full name, for comparing it with the final one.
+std::wstring fullName(const std::wstring& path) {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  DWORD length =
+      GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  if (length >= buffer.size()) {
+    buffer.resize(length + 1);
+    length =
+        GetFullPathNameW(path.c_str(), static_cast<DWORD>(buffer.size()), buffer.data(), nullptr);
+  }
+  if (length == 0 || length >= buffer.size())
+    return std::wstring();
+  return withoutLongPrefix(std::wstring(buffer.data(), length));
+}
+
 }  // namespace
+
+LinkRead readLink(const std::string& path, std::string* target) {
+  const std::wstring name = utf8ToWide(path);
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    // The link itself, not what it leads to: also a link whose file is gone.
+    const HANDLE link = CreateFileW(
+        name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (link == INVALID_HANDLE_VALUE)
+      return LinkRead::kUnknown;
+    std::vector<unsigned char> data(MAXIMUM_REPARSE_DATA_BUFFER_SIZE);
+    DWORD size = 0;
+    const bool read = DeviceIoControl(link, FSCTL_GET_REPARSE_POINT, nullptr, 0, data.data(),
+                                      static_cast<DWORD>(data.size()), &size, nullptr) != 0;
+    CloseHandle(link);
+    std::wstring text;
+    if (read && symbolicLinkTarget(data, size, &text)) {
+      *target = wideToUtf8(text.c_str());
+      return LinkRead::kLink;
+    }
+    // Another kind of reparse point (a junction, a cloud file) is a place
+    // of its own; what it leads to is asked below.
+  }
+  // A link the system follows without showing it: the file opened is
+  // elsewhere than the name says.
+  const std::wstring final = finalName(name);
+  if (final.empty())
+    return LinkRead::kNotLink;
+  const std::wstring full = fullName(name);
+  if (!full.empty() &&
+      CompareStringOrdinal(final.data(), static_cast<int>(final.size()), full.data(),
+                           static_cast<int>(full.size()), TRUE) == CSTR_EQUAL) {
+    return LinkRead::kNotLink;
+  }
+  *target = wideToUtf8(final.c_str());
+  return LinkRead::kLink;
+}
 
 PathKind pathKind(const std::string& path) {
   const HANDLE file = openToLookAt(utf8ToWide(path));

@@ -70,21 +70,19 @@ int NativeFileBuffer::sync() {
 }
 
 bool resolveLinks(const std::string& name, std::string* destination) {
-  fs::path path = fs::u8path(name);
+  std::string path = name;
   // As many links as the systems themselves follow before giving up.
   for (int hop = 0; hop < 40; ++hop) {
-    std::error_code error;
-    const fs::file_status status = fs::symlink_status(path, error);
-    if (status.type() == fs::file_type::not_found || !fs::is_symlink(status)) {
-      if (error && status.type() != fs::file_type::not_found)
-        return false;
-      *destination = path.u8string();
+    std::string target;
+    const LinkRead read = readLink(path, &target);
+    if (read == LinkRead::kUnknown)
+      return false;
+    if (read == LinkRead::kNotLink) {
+      *destination = path;
       return true;
     }
-    const fs::path target = fs::read_symlink(path, error);
-    if (error)
-      return false;
-    path = target.is_absolute() ? target : path.parent_path() / target;
+    const fs::path next = fs::u8path(target);
+    path = (next.is_absolute() ? next : fs::u8path(path).parent_path() / next).u8string();
   }
   return false;
 }
