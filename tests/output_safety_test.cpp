@@ -296,6 +296,60 @@ TEST_F(OutputSafety, NoSpellingOfOneFileGetsThrough) {
   EXPECT_EQ(readFileBytes(path("real/b.txt")), expectedQif_);
 }
 
+// Standard output that is a backup file, by any name, is refused before
+// anything is read; the backup keeps every byte. Standard output that is
+// another file gets the CSV lines.
+TEST_F(OutputSafety, StandardOutputNeverFeedsABackup) {
+  fs::create_hard_link(path("db/QMXListDB.pdb"), path("out/hard.pdb"));
+  fs::create_symlink("../db/QMXTransDB.pdb", path("out/soft.pdb"));
+  const struct {
+    std::string standardOutput;
+    std::vector<std::string> extra;
+    std::string err;
+  } cases[] = {
+      {"db/QMXTransDB.pdb",
+       {},
+       "Refusing to write to standard output: it is the backup database db/QMXTransDB.pdb\n"},
+      {"out/hard.pdb",
+       {"-q", "out/x.qif"},
+       "Refusing to write to standard output: it is the backup database db/QMXListDB.pdb\n"},
+      {"out/soft.pdb",
+       {"-o", "out/x.csv"},
+       "Refusing to write to standard output: it is the backup database db/QMXTransDB.pdb\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.standardOutput);
+    std::vector<std::string> arguments = {"-l", "db"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    RunSettings settings;
+    settings.standardOutputFile = c.standardOutput;
+    settings.appendStandardOutput = true;
+    const auto before = snapshot(folder_);
+    const ProgramResult r = run(arguments, settings);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(folder_), before);
+  }
+
+  // With `>` the shell has emptied the backup already; the run says why it
+  // stops instead of writing into what is left.
+  RunSettings emptied;
+  emptied.standardOutputFile = "db/QMXListDB.pdb";
+  const ProgramResult truncated = run({"-l", "db"}, emptied);
+  EXPECT_EQ(truncated.exitStatus, 1);
+  EXPECT_EQ(truncated.err,
+            "Refusing to write to standard output: it is the backup database db/QMXListDB.pdb\n");
+  EXPECT_EQ(readFileBytes(path("db/QMXListDB.pdb")), "");
+
+  ASSERT_TRUE(fixture::writeFile(path("db/QMXListDB.pdb"), sample::listFile().build()));
+  RunSettings toFile;
+  toFile.standardOutputFile = "out/lines.csv";
+  const ProgramResult r = run({"-l", "db"}, toFile);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFileBytes(path("out/lines.csv")), expectedCsv_);
+}
+
 // Anything named like a backup that is not one is refused without being
 // read whole, and without waiting for a pipe.
 TEST_F(OutputSafety, InputsThatAreNotBackupsAreRefusedQuickly) {

@@ -21,6 +21,11 @@ struct RunSettings {
   long long memoryLimit = -1;    // address space in bytes; -1 for none
   int userId = -1;               // run as this user (and group) ID; needs root
   int fileCreationMask = -1;     // the umask; -1 keeps the test's own
+  // Standard output sent to this file (in the working folder when relative),
+  // as a shell's `>` (emptied first) or `>>` (appended to) does; the result's
+  // `out` then stays empty.
+  std::string standardOutputFile;
+  bool appendStandardOutput = false;
 };
 
 // Runs `program` with `arguments` in `workingFolder`. When the environment

@@ -79,6 +79,10 @@ struct FileIdentity {
 // False when the name does not exist or its identity cannot be had.
 bool fileIdentity(const std::string& path, FileIdentity* identity);
 
+// True when standard output is an ordinary file (`>` or `>>` in a shell),
+// with its identity; false for a terminal, pipe, device or none.
+bool standardOutputIdentity(FileIdentity* identity);
+
 // True when two final names in one folder name the same entry: the same
 // bytes on POSIX; on Windows, the same letters in any case, with trailing
 // dots and blanks ignored.

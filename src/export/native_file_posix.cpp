@@ -206,6 +206,15 @@ bool fileIdentity(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
+bool standardOutputIdentity(FileIdentity* identity) {
+  struct stat status;
+  if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
+    return false;
+  identity->volume = static_cast<uint64_t>(status.st_dev);
+  identity->index = static_cast<uint64_t>(status.st_ino);
+  return true;
+}
+
 bool sameNameInFolder(const std::string& a, const std::string& b) {
   return a == b;
 }

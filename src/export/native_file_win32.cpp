@@ -192,6 +192,21 @@ bool fileIdentity(const std::string& path, FileIdentity* identity) {
   return true;
 }
 
+bool standardOutputIdentity(FileIdentity* identity) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_DISK)
+    return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(output, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->index =
+      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return true;
+}
+
 bool sameNameInFolder(const std::string& a, const std::string& b) {
   const std::wstring first = withoutTrailingDots(utf8ToWide(a));
   const std::wstring second = withoutTrailingDots(utf8ToWide(b));

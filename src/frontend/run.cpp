@@ -72,6 +72,22 @@ bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inpu
   return true;
 }
 
+// Standard output sent to a backup file (`qmxexport >> QMXTransDB.pdb`)
+// would get the CSV lines or a message added to the backup.
+bool standardOutputIsSafe(const std::vector<std::string>& inputs, std::ostream& err) {
+  FileIdentity output;
+  if (!standardOutputIdentity(&output))
+    return true;
+  for (const std::string& input : inputs) {
+    FileIdentity backup;
+    if (fileIdentity(input, &backup) && backup == output) {
+      err << "Refusing to write to standard output: it is the backup database " << input << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 void warnIfDamaged(const std::string& path, const DamageReport& damage, std::ostream& err) {
   if (!damage.damaged())
     return;
@@ -139,8 +155,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   const std::string transactionPath = commandLine.databaseFolder + kTransactionDatabaseFileName;
   const OutputPlan plan = makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName,
                                          commandLine.writeQifFile, commandLine.qifFileName);
-  if (!outputsAreSafe(plan, {listPath, transactionPath}, err))
+  if (!standardOutputIsSafe({listPath, transactionPath}, err) ||
+      !outputsAreSafe(plan, {listPath, transactionPath}, err)) {
     return 1;
+  }
 
   ListDatabase listDatabase;
   if (!listDatabase.read(listPath)) {
