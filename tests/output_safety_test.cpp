@@ -350,6 +350,87 @@ TEST_F(OutputSafety, StandardOutputNeverFeedsABackup) {
   EXPECT_EQ(readFileBytes(path("out/lines.csv")), expectedCsv_);
 }
 
+// A damaged backup exports what could be read only to names that are new;
+// when any requested file is there already (also through a link), nothing
+// is written and the run says how to keep the rest. A device holds no
+// earlier export.
+TEST_F(OutputSafety, DamagedBackupNeverReplacesAnEarlierExport) {
+  fs::create_directories(path("damaged"));
+  const fixture::Bytes list = sample::listFile().build();
+  ASSERT_TRUE(fixture::writeFile(path("damaged/QMXListDB.pdb"),
+                                 fixture::Bytes(list.begin(), list.end() - 2)));
+  fs::copy_file(path("db/QMXTransDB.pdb"), path("damaged/QMXTransDB.pdb"));
+  std::ofstream(path("out/x.csv")) << "yesterday's export\n";
+  std::ofstream(path("out/x.qif")) << "!Type:Bank\nyesterday's QIF\n";
+  fs::create_symlink("x.csv", path("out/link.csv"));
+  fs::create_symlink("/dev/null", path("out/null.csv"));
+  const std::string warning = "Warning: damaged/QMXListDB.pdb is damaged: 1 of " +
+                              std::to_string(sample::listFile().entries.size()) +
+                              " records could not be read\n";
+  auto notReplaced = [](const std::string& name) {
+    return "Not replaced: " + name +
+           " already exists, and the backup is damaged. To keep what could be read, export to "
+           "a new file name.\n";
+  };
+  const struct {
+    std::vector<std::string> outputs;
+    std::string err;
+  } refusedRuns[] = {
+      {{"-o", "out/x.csv", "-q", "out/x.qif"},
+       warning + notReplaced("out/x.csv") + notReplaced("out/x.qif")},
+      {{"-o", "out/new.csv", "-q", "out/x.qif"},
+       warning + notReplaced("out/x.qif") + "Not written either: out/new.csv\n"},
+      {{"-o", "out/link.csv"}, warning + notReplaced("out/link.csv")},
+      {{"-o", "out/null.csv", "-q", "out/x.qif"}, warning + notReplaced("out/x.qif")},
+  };
+  for (const auto& c : refusedRuns) {
+    std::vector<std::string> arguments = {"-l", "damaged"};
+    arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
+    SCOPED_TRACE(c.outputs[1]);
+    const auto before = snapshot(folder_);
+    const ProgramResult r = run(arguments, RunSettings());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(folder_), before);
+  }
+
+  // New names, a dangling link's file, a device and standard output get
+  // what could be read, and the run still ends with status 1.
+  const ProgramResult whole = run({"-l", "damaged", "-o", "whole.csv"}, RunSettings());
+  ASSERT_EQ(whole.exitStatus, 1);
+  const std::string partialCsv = readFileBytes(path("whole.csv"));
+  EXPECT_FALSE(partialCsv.empty());
+  fs::create_symlink("target.csv", path("out/dangling.csv"));
+  const struct {
+    std::vector<std::string> outputs;
+    std::vector<std::string> written;
+  } partialRuns[] = {
+      {{"-o", "out/new.csv", "-q", "out/new.qif"}, {"out/new.csv", "out/new.qif"}},
+      {{"-o", "out/dangling.csv"}, {"out/target.csv"}},
+      {{"-o", "out/null.csv", "-q", "out/other.qif"}, {"out/other.qif"}},
+      {{}, {}},
+  };
+  for (const auto& c : partialRuns) {
+    std::vector<std::string> arguments = {"-l", "damaged"};
+    arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
+    SCOPED_TRACE(c.outputs.empty() ? "standard output" : c.outputs[1]);
+    auto expected = snapshot(folder_);
+    const ProgramResult r = run(arguments, RunSettings());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, warning);
+    EXPECT_EQ(r.out, c.outputs.empty() ? partialCsv : "");
+    for (const std::string& name : c.written) {
+      EXPECT_FALSE(readFileBytes(path(name)).empty()) << name;
+      expected[name] = readFileBytes(path(name));
+    }
+    EXPECT_EQ(snapshot(folder_), expected);
+  }
+  EXPECT_EQ(readFileBytes(path("out/target.csv")), partialCsv);
+  EXPECT_TRUE(fs::is_symlink(path("out/dangling.csv")));
+  expectNoLeftovers();
+}
+
 // Anything named like a backup that is not one is refused without being
 // read whole, and without waiting for a pipe.
 TEST_F(OutputSafety, InputsThatAreNotBackupsAreRefusedQuickly) {

@@ -89,6 +89,20 @@ bool resolveLinks(const std::string& name, std::string* destination) {
   return false;
 }
 
+Destination destinationOf(const std::string& name) {
+  std::string destination;
+  if (!resolveLinks(name, &destination))
+    return Destination::kExistingFile;
+  switch (pathKind(destination)) {
+    case PathKind::kMissing:
+      return Destination::kNewFile;
+    case PathKind::kOther:
+      return Destination::kDevice;
+    default:
+      return Destination::kExistingFile;
+  }
+}
+
 namespace {
 
 // Where a name leads, for telling whether two names are one file.

@@ -76,6 +76,13 @@ struct OutputFile {
 // does not exist yet). False for a loop of links or one that cannot be read.
 bool resolveLinks(const std::string& name, std::string* destination);
 
+// What writing a name would do: create a new file, replace a file that is
+// there (an ordinary file, also one reached through links, or anything whose
+// kind cannot be told), or write a device, pipe or terminal as it is, which
+// holds no earlier export.
+enum class Destination { kNewFile, kExistingFile, kDevice };
+Destination destinationOf(const std::string& name);
+
 // True when the two names lead to one file, whatever their spelling: links
 // to the file or to a folder on the way, hard links, "." and "..", doubled
 // separators, and on Windows letter case, short names, trailing dots and

@@ -95,6 +95,35 @@ void warnIfDamaged(const std::string& path, const DamageReport& damage, std::ost
       << damage.recordCount << " records could not be read\n";
 }
 
+// A damaged backup exports only what could be read; that never replaces an
+// earlier export. When any requested file is there already, no file is
+// written (all or nothing), with a line saying how to keep the rest.
+bool damagedExportReplacesNothing(const OutputPlan& plan, std::ostream& err) {
+  std::vector<std::string> outputs;
+  if (plan.writeCsvFile)
+    outputs.push_back(plan.csvFileName);
+  if (plan.writeQifFile)
+    outputs.push_back(plan.qifFileName);
+  std::vector<std::string> existing;
+  std::vector<std::string> fresh;
+  for (const std::string& output : outputs) {
+    const Destination destination = destinationOf(output);
+    if (destination == Destination::kExistingFile)
+      existing.push_back(output);
+    if (destination == Destination::kNewFile)
+      fresh.push_back(output);
+  }
+  if (existing.empty())
+    return true;
+  for (const std::string& name : existing) {
+    err << "Not replaced: " << name << " already exists, and the backup is damaged. "
+        << "To keep what could be read, export to a new file name.\n";
+  }
+  for (const std::string& name : fresh)
+    err << "Not written either: " << name << "\n";
+  return false;
+}
+
 // Names each file that could not be written, and what became of the other.
 bool reportOutputs(const ExportOutcome& outcome, std::ostream& err) {
   for (const FailedOutput& output : outcome.failedOutputs)
@@ -174,11 +203,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     return 1;
   }
   warnIfDamaged(transactionPath, transactionDatabase.damage, err);
+  const bool damaged = listDatabase.damage.damaged() || transactionDatabase.damage.damaged();
+  if (damaged && !damagedExportReplacesNothing(plan, err))
+    return 1;
 
   const ExportOutcome outcome =
       exportTransactions(listDatabase, transactionDatabase, options, plan, out);
   const bool whole = reportOutputs(outcome, err);
-  const bool damaged = listDatabase.damage.damaged() || transactionDatabase.damage.damaged();
   return whole && !damaged ? 0 : 1;
 }
 
