@@ -111,21 +111,22 @@ TEST_F(OutputSafety, FailedRunsLeaveEveryFileAsItWas) {
   const FailureCase cases[] = {
       {"a file-size limit",
        {"-l", "db", "-o", "out/x.csv", "-q", "out/x.qif"},
-       "Unable to write output file: out/x.csv\nUnable to write output file: out/x.qif\n",
+       "Unable to write output file: out/x.csv (File too large)\nUnable to write output file: "
+       "out/x.qif (File too large)\n",
        smallFiles},
       {"a device that is always full",
        {"-l", "db", "-o", "out/full.csv", "-q", "out/x.qif"},
-       "Unable to write output file: out/full.csv\n"
+       "Unable to write output file: out/full.csv (No space left on device)\n"
        "Not written either, so that both outputs stay as they were: out/x.qif\n",
        RunSettings()},
       {"a folder where the CSV file should go",
        {"-l", "db", "-o", "out/taken.csv", "-q", "out/x.qif"},
-       "Unable to write output file: out/taken.csv\n"
+       "Unable to write output file: out/taken.csv (Is a directory)\n"
        "Not written either, so that both outputs stay as they were: out/x.qif\n",
        RunSettings()},
       {"a missing folder for the QIF file",
        {"-l", "db", "-o", "out/x.csv", "-q", "out/none/x.qif"},
-       "Unable to write output file: out/none/x.qif\n"
+       "Unable to write output file: out/none/x.qif (No such file or directory)\n"
        "Not written either, so that both outputs stay as they were: out/x.csv\n",
        RunSettings()},
   };
@@ -163,11 +164,11 @@ TEST_F(OutputSafety, FailedRunsOfAnOrdinaryUser) {
   const FailureCase cases[] = {
       {"a folder without write permission",
        {"-l", "db", "-o", "locked/x.csv"},
-       "Unable to write output file: locked/x.csv\n",
+       "Unable to write output file: locked/x.csv (Permission denied)\n",
        nobody},
       {"a read-only file",
        {"-l", "db", "-o", "out/new.csv", "-q", "out/readonly.qif"},
-       "Unable to write output file: out/readonly.qif\n"
+       "Unable to write output file: out/readonly.qif (Permission denied)\n"
        "Not written either, so that both outputs stay as they were: out/new.csv\n",
        nobody},
   };
@@ -190,7 +191,7 @@ TEST_F(OutputSafety, FailedRunsOfAnOrdinaryUser) {
   const ProgramResult r = run({"-l", "db", "-o", "out/y.csv", "-q", "shared/x.qif"}, nobody);
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.err,
-            "Unable to write output file: shared/x.qif\n"
+            "Unable to write output file: shared/x.qif (Operation not permitted)\n"
             "Already replaced with the new export: out/y.csv\n");
   EXPECT_EQ(readFileBytes(path("out/y.csv")), expectedCsv_);
   EXPECT_EQ(readFileBytes(path("shared/x.qif")), "root's file\n");

@@ -154,7 +154,7 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
   ExportOutcome outcome;
   for (const PlannedFile& planned : files) {
     if (!planned.file.open(planned.name))
-      outcome.failedOutputs.push_back({planned.kind, planned.name});
+      outcome.failedOutputs.push_back({planned.kind, planned.name, planned.file.failure()});
   }
   if (outcome.complete()) {
     std::ostream* csv = nullptr;
@@ -167,7 +167,7 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
                 plan.writeQifFile ? &qifFile.stream() : nullptr);
     for (const PlannedFile& planned : files) {
       if (!planned.file.finish())
-        outcome.failedOutputs.push_back({planned.kind, planned.name});
+        outcome.failedOutputs.push_back({planned.kind, planned.name, planned.file.failure()});
     }
   }
   // Both moves happen, or an interrupt comes before the first of them.
@@ -176,7 +176,7 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     holdInterrupts();
     for (const PlannedFile& planned : files) {
       if (!planned.file.commit()) {
-        outcome.failedOutputs.push_back({planned.kind, planned.name});
+        outcome.failedOutputs.push_back({planned.kind, planned.name, planned.file.failure()});
         break;
       }
       moved.push_back(&planned);

@@ -21,6 +21,12 @@ enum class PathKind {
   kUnknown,      // it cannot be told (no permission to look, a link loop)
 };
 
+// Why the last file call of this interface failed, in the words printed
+// after a file name: "Permission denied", "No space left on device", "Is a
+// directory", "No such file or directory", or the system's own. Read it
+// right after the failed call: any later call may change it.
+std::string lastFileError();
+
 // What the name denotes, following symbolic links.
 PathKind pathKind(const std::string& path);
 

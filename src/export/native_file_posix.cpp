@@ -84,6 +84,10 @@ int descriptor(NativeFile file) {
 
 }  // namespace
 
+std::string lastFileError() {
+  return std::strerror(errno);
+}
+
 PathKind pathKind(const std::string& path) {
   struct stat status;
   if (stat(path.c_str(), &status) == 0)
@@ -116,7 +120,7 @@ NativeFile createTemporaryFile(const std::string& path, const std::string& repla
   // 0666 less the umask, as any new file gets it.
   const int file = open(absolute.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (file < 0)
-    return kNoFile;
+    return kNoFile;  // errno stays: sigprocmask does not change it
   std::memcpy(slot->path, absolute.c_str(), absolute.size() + 1);
   slot->used = 1;
   struct stat original;
@@ -142,6 +146,8 @@ bool writeAll(NativeFile file, const char* data, size_t size) {
     const ssize_t written = write(descriptor(file), data, size);
     if (written < 0 && errno == EINTR)
       continue;
+    if (written == 0)
+      errno = ENOSPC;  // nothing written and no error: the device is full
     if (written <= 0)
       return false;
     data += written;

@@ -34,8 +34,10 @@ NativeFileBuffer::NativeFileBuffer() : buffer_(kBufferSize) {
 
 bool NativeFileBuffer::drain() {
   const size_t pending = static_cast<size_t>(pptr() - pbase());
-  if (!failed && pending > 0)
-    failed = file == kNoFile || !writeAll(file, pbase(), pending);
+  if (!failed && pending > 0 && !writeAll(file, pbase(), pending)) {
+    failed = true;
+    failure = lastFileError();
+  }
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return !failed;
 }
@@ -56,8 +58,12 @@ std::streamsize NativeFileBuffer::xsputn(const char* data, std::streamsize size)
     if (!drain())
       return 0;
     if (count >= buffer_.size()) {
-      failed = !writeAll(file, data, count);
-      return failed ? 0 : size;
+      if (!writeAll(file, data, count)) {
+        failed = true;
+        failure = lastFileError();
+        return 0;
+      }
+      return size;
     }
   }
   std::memcpy(pptr(), data, count);
@@ -172,22 +178,32 @@ OutputFile::~OutputFile() {
   discard();
 }
 
+bool OutputFile::fail() {
+  return fail(lastFileError());
+}
+
+bool OutputFile::fail(const std::string& reason) {
+  if (failure_.empty())
+    failure_ = reason;
+  return false;
+}
+
 bool OutputFile::open(const std::string& name) {
   if (!resolveLinks(name, &destination_))
-    return false;
+    return fail("Too many levels of symbolic links");
   const PathKind kind = pathKind(destination_);
   if (kind == PathKind::kUnknown)
-    return false;
+    return fail();
   if (kind == PathKind::kOther) {
     // A device, pipe or terminal has no content to keep: it is written as
     // it is, and never removed.
     direct_ = true;
     buffer_.file = openForWriting(destination_);
-    return buffer_.file != kNoFile;
+    return buffer_.file != kNoFile || fail();
   }
   // A read-only file is not replaced behind its owner's back.
   if (kind == PathKind::kRegularFile && !isWritable(destination_))
-    return false;
+    return fail();
   const fs::path folder = fs::u8path(destination_).parent_path();
   const std::string replaced = kind == PathKind::kRegularFile ? destination_ : std::string();
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -197,11 +213,12 @@ bool OutputFile::open(const std::string& name) {
       temporary_ = candidate;
       return true;
     }
+    const std::string reason = lastFileError();
     // Another name only when this one was taken; any other failure stays.
     if (pathKind(candidate) == PathKind::kMissing)
-      return false;
+      return fail(reason);
   }
-  return false;
+  return fail("File exists");
 }
 
 bool OutputFile::finish() {
@@ -209,11 +226,14 @@ bool OutputFile::finish() {
     return false;
   stream_.flush();
   bool whole = !buffer_.failed && !stream_.bad();
+  if (!whole)
+    fail(buffer_.failure.empty() ? lastFileError() : buffer_.failure);
   // On the disk before it replaces anything: a crash after the move must
   // not leave an empty file where the old export was.
-  if (!temporary_.empty())
-    whole = syncFile(buffer_.file) && whole;
-  whole = closeFile(buffer_.file) && whole;
+  if (!temporary_.empty() && !syncFile(buffer_.file))
+    whole = fail();
+  if (!closeFile(buffer_.file))
+    whole = fail();
   buffer_.file = kNoFile;
   finished_ = whole;
   if (!whole)
@@ -227,6 +247,7 @@ bool OutputFile::commit() {
   if (temporary_.empty())
     return true;
   if (!moveOver(temporary_, destination_)) {
+    fail();
     discard();
     return false;
   }

@@ -21,6 +21,7 @@
 struct NativeFileBuffer : std::streambuf {
   NativeFile file = kNoFile;
   bool failed = false;
+  std::string failure;  // why the first failed write failed
 
   NativeFileBuffer();
 
@@ -61,8 +62,15 @@ struct OutputFile {
   // True for a device, pipe or terminal, which is written as it is.
   bool writesDirectly() const { return direct_; }
 
+  // Why open, finish or commit returned false: "Permission denied", "No
+  // space left on device", ... (see lastFileError).
+  const std::string& failure() const { return failure_; }
+
  private:
   void discard();
+  // Notes why the step failed, from the failed call just made; false.
+  bool fail();
+  bool fail(const std::string& reason);
 
   NativeFileBuffer buffer_;
   std::ostream stream_;
@@ -70,6 +78,7 @@ struct OutputFile {
   std::string temporary_;    // empty when writing directly or when moved
   bool direct_ = false;
   bool finished_ = false;
+  std::string failure_;
 };
 
 // The file a name leads to, following symbolic links (also one whose file

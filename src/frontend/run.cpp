@@ -126,8 +126,12 @@ bool damagedExportReplacesNothing(const OutputPlan& plan, std::ostream& err) {
 
 // Names each file that could not be written, and what became of the other.
 bool reportOutputs(const ExportOutcome& outcome, std::ostream& err) {
-  for (const FailedOutput& output : outcome.failedOutputs)
-    err << "Unable to write output file: " << output.name << "\n";
+  for (const FailedOutput& output : outcome.failedOutputs) {
+    err << "Unable to write output file: " << output.name;
+    if (!output.reason.empty())
+      err << " (" << output.reason << ")";
+    err << "\n";
+  }
   for (const std::string& name : outcome.unchangedOutputs)
     err << "Not written either, so that both outputs stay as they were: " << name << "\n";
   for (const std::string& name : outcome.replacedOutputs)
