@@ -159,9 +159,21 @@ TEST_F(OutputSafety, FailedRunsOfAnOrdinaryUser) {
   ASSERT_EQ(chown(path("out/readonly.qif").c_str(), kNobodyId, kNobodyId), 0);
   fs::permissions(path("out/readonly.qif"),
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directories(path("closed/sub"));
+  std::ofstream(path("closed/x.csv")) << "the previous export\n";
+  fs::permissions(path("closed"), fs::perms::owner_all);  // others may not look in
   RunSettings nobody;
   nobody.userId = kNobodyId;
   const FailureCase cases[] = {
+      {"a folder that may not be looked into",
+       {"-l", "db", "-o", "closed/x.csv"},
+       "Unable to write output file: closed/x.csv (the folder closed may not be looked into)\n",
+       nobody},
+      {"a folder inside a folder that may not be looked into",
+       {"-l", "db", "-o", "out/new.csv", "-q", "closed/sub/x.qif"},
+       "Unable to write output file: closed/sub/x.qif (the folder closed may not be looked "
+       "into)\n",
+       nobody},
       {"a folder without write permission",
        {"-l", "db", "-o", "locked/x.csv"},
        "Unable to write output file: locked/x.csv (Permission denied)\n",

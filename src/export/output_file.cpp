@@ -111,6 +111,34 @@ Destination destinationOf(const std::string& name) {
 
 namespace {
 
+const char kPermissionDenied[] = "Permission denied";
+
+}  // namespace
+
+std::string closedFolderOnTheWay(const std::string& name) {
+  fs::path inside = fs::u8path(name);
+  // Only a refusal to look counts: a loop of links is not a closed folder.
+  if (pathKind(inside.u8string()) != PathKind::kUnknown || lastFileError() != kPermissionDenied)
+    return std::string();
+  // Up the folders, while what is inside each cannot be looked at; the first
+  // folder that can itself be looked at is the one closed to looking in.
+  for (;;) {
+    fs::path folder = inside.parent_path();
+    if (folder.empty())
+      folder = ".";
+    if (folder == inside)
+      return std::string();
+    const PathKind kind = pathKind(folder.u8string());
+    if (kind == PathKind::kOther)
+      return folder.u8string();
+    if (kind != PathKind::kUnknown)
+      return std::string();
+    inside = folder;
+  }
+}
+
+namespace {
+
 // Where a name leads, for telling whether two names are one file.
 struct Place {
   bool exists = false;

@@ -92,6 +92,11 @@ bool resolveLinks(const std::string& name, std::string* destination);
 enum class Destination { kNewFile, kExistingFile, kDevice };
 Destination destinationOf(const std::string& name);
 
+// The folder on the way to `name` that may not be looked into (no search
+// permission), which keeps where the name leads from being told; empty when
+// there is none.
+std::string closedFolderOnTheWay(const std::string& name);
+
 // True when the two names lead to one file, whatever their spelling: links
 // to the file or to a folder on the way, hard links, "." and "..", doubled
 // separators, and on Windows letter case, short names, trailing dots and

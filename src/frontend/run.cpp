@@ -51,6 +51,12 @@ bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inpu
         return false;
       }
       if (sameness == Sameness::kUnknown) {
+        const std::string closed = closedFolderOnTheWay(output);
+        if (!closed.empty()) {
+          err << "Unable to write output file: " << output << " (the folder " << closed
+              << " may not be looked into)\n";
+          return false;
+        }
         err << "Refusing to write " << output << ": it cannot be told whether it is the backup "
             << "database " << input << "\n";
         return false;
