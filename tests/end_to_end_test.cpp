@@ -236,7 +236,9 @@ TEST_F(EndToEnd, MissingDatabasesEndTheRun) {
   ProgramResult r = run({"-o", "out.csv"});
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error: Unable to locate QMX's backup files\n");
+  EXPECT_EQ(r.err, "Error: Unable to locate QMX's backup files\nLooked in " +
+                       std::filesystem::canonical(folder_).string() +
+                       ": QMXTransDB.pdb is not there\n");
   EXPECT_FALSE(fileExists(folder_ + "/out.csv"));
 }
 

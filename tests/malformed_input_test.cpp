@@ -245,7 +245,7 @@ std::vector<Case> cases() {
   oddKinds.addRecord({0xFF, 0xFF, 'y', 0}, 0x51);
   PdbFile countTooLarge = threeTransactions();
   countTooLarge.recordCount = 60000;
-  const std::string missingBackup = "Error: Unable to locate QMX's backup files\n";
+  const std::string missingBackup = "Error: Unable to locate QMX's backup files\nLooked in db/: ";
 
   return {
       {"list file missing",
@@ -254,7 +254,7 @@ std::vector<Case> cases() {
        kExport,
        1,
        "",
-       missingBackup,
+       missingBackup + "QMXListDB.pdb is not there\n",
        false,
        {},
        kBothOutputs,
@@ -266,7 +266,7 @@ std::vector<Case> cases() {
        kExport,
        1,
        "",
-       missingBackup,
+       missingBackup + "QMXTransDB.pdb is not there\n",
        false,
        {},
        kBothOutputs,
