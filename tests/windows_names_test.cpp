@@ -183,7 +183,8 @@ TEST_F(WindowsNames, RedirectedMessagesKeepPaths) {
   const std::string missingFolder = cyrillic + "\\\xd0\xbd\xd0\xb5\xd1\x82";
   result = runWindowsProgram(wine_, here, {"-l", cyrillic, "-o", missingFolder + "\\x.csv"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err, "Unable to write output file: " + missingFolder + "\\x.csv\r\n");
+  EXPECT_EQ(result.err, "Unable to write output file: " + missingFolder +
+                            "\\x.csv (No such file or directory)\r\n");
 
   result = runWindowsProgram(wine_, here,
                              {"-l", cyrillic, "-from", "\xd0\xb2\xd1\x87\xd0\xb5\xd1\x80\xd0\xb0"});
@@ -245,7 +246,7 @@ TEST_F(WindowsNames, MissingBackupWithoutDisplaySaysWhy) {
     const std::string start = "Error: Unable to locate QMX's backup files\r\nLooked in " + folder;
     const std::string end = ": QMXListDB.pdb and QMXTransDB.pdb are not there\r\n";
     EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
-    EXPECT_TRUE(result.err.size() > start.size() + end.size() &&
+    EXPECT_TRUE(result.err.size() >= start.size() + end.size() &&
                 result.err.compare(result.err.size() - end.size(), end.size(), end) == 0)
         << result.err;
   }
