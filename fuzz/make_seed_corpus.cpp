@@ -140,6 +140,35 @@ Bytes unterminatedTransactions() {
   return bytes;
 }
 
+// Texts that end only in the next record's bytes: the first record's memo
+// has no NUL, and the records after it hold none at all, some listed twice.
+Bytes textsPastTheirRecords() {
+  std::vector<Txn> txns = typicalTransactions();
+  PdbFile file = fixture::transactionFile();
+  Bytes first = fixture::transactionRecord(txns[0]);
+  first.pop_back();
+  file.addRecord(first, 0x1000);
+  file.addRecord(fixture::transactionRecord(txns[1]), 0x1001);
+  for (uint32_t k = 0; k < 4; ++k)
+    file.addRecord(Bytes(100 + 40 * k, static_cast<uint8_t>('A' + k)), 0x1002 + k);
+  file.entries.push_back(file.entries[3]);
+  file.entries.back().uniqueId = 0x1010;
+  return file.build();
+}
+
+// An account name that ends only in the next record's bytes.
+Bytes listTextPastItsRecord() {
+  PdbFile file = typicalList();
+  Bytes account = fixture::accountRecord(10, "Runs on", "");
+  account.pop_back();
+  account.pop_back();
+  const uint32_t offset = static_cast<uint32_t>(file.data.size());
+  file.data.insert(file.data.end(), account.begin(), account.end());
+  file.entries.insert(file.entries.begin(), fixture::Entry{offset, true, 0, 50});
+  file.addRecord(fixture::categoryRecord("After"), 51);
+  return file.build();
+}
+
 Bytes cut(Bytes bytes, size_t keep) {
   if (bytes.size() > keep)
     bytes.resize(keep);
@@ -178,6 +207,7 @@ int main(int argc, char** argv) {
       {"shared_offsets", sharedOffsetsList().build()},
       {"cut_in_last_record", cut(list, list.size() - 3)},
       {"cut_in_record_list", cut(list, 90)},
+      {"text_past_its_record", listTextPastItsRecord()},
   };
   std::vector<Seed> transactionSeeds = {
       {"typical", transactions},
@@ -186,6 +216,7 @@ int main(int argc, char** argv) {
       {"odd_dates", transactionsFile(oddDates()).build()},
       {"overlong_texts", overlongTransactions().build()},
       {"unterminated_memo", unterminatedTransactions()},
+      {"texts_past_their_records", textsPastTheirRecords()},
       {"cut_in_fixed_part", cut(transactions, transactions.size() - 60)},
   };
   std::vector<Seed> pipeline = {

@@ -147,8 +147,8 @@ TEST(ByteSourceTest, FileReadsLikeItsImageAndOnlyRegularFilesOpen) {
   EXPECT_EQ(file.fetch(199999, 2), nullptr);
   EXPECT_EQ(file.fetch(200001, 0), nullptr);
   size_t available = 0;
-  EXPECT_EQ(file.fetchSome(200000, &available), nullptr);
-  ASSERT_NE(file.fetchSome(199998, &available), nullptr);
+  EXPECT_EQ(file.fetchSome(200000, file.size(), &available), nullptr);
+  ASSERT_NE(file.fetchSome(199998, file.size(), &available), nullptr);
   EXPECT_GE(available, 1u);
 
   ASSERT_TRUE(fixture::writeFile(path, {}));
@@ -378,12 +378,35 @@ TEST(ContainerTest, CutOffGapOfAnEmptyDatabase) {
 TEST(ContainerTest, RecordReaderStartsFreshAtEachOffset) {
   const Bytes image = {10, 11, 12};
   ByteSource file(image);
-  ByteReader beyond = recordReader(file, {4, 0});
+  ByteReader beyond = recordReader(file, {4, 4, 0});
   EXPECT_TRUE(beyond.failed);
-  ByteReader inside = recordReader(file, {2, 0});
+  ByteReader inside = recordReader(file, {2, 3, 0});
   uint8_t byte = 0;
   EXPECT_TRUE(inside.readU8(&byte));
   EXPECT_EQ(byte, 12);
+  // Nothing past the extent's end is read, though the file goes on.
+  ByteReader first = recordReader(file, {0, 1, 0});
+  EXPECT_TRUE(first.readU8(&byte));
+  EXPECT_EQ(byte, 10);
+  EXPECT_FALSE(first.readU8(&byte));
+  EXPECT_TRUE(first.failed);
+}
+
+// A record's bytes end at the next larger offset listed, or at the end of
+// the file; entries at one offset share it and name the first of them.
+TEST(ContainerTest, EachRecordEndsAtTheNextLargerOffset) {
+  const std::vector<RecordListEntry> entries = {{300, 1}, {100, 2}, {200, 3},
+                                                {100, 4}, {900, 5}, {500, 6}};
+  const std::vector<RecordExtent> extents = recordExtents(entries, 500);
+  const std::vector<std::array<uint64_t, 3>> expected = {
+      {300, 500, 0}, {100, 200, 1}, {200, 300, 2}, {100, 200, 1}, {900, 900, 4}, {500, 500, 5}};
+  ASSERT_EQ(extents.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(extents[i].begin, expected[i][0]) << i;
+    EXPECT_EQ(extents[i].end, expected[i][1]) << i;
+    EXPECT_EQ(extents[i].firstSharer, expected[i][2]) << i;
+  }
+  EXPECT_TRUE(recordExtents({}, 100).empty());
 }
 
 // ---- Both readers on damaged and arbitrary bytes ----
@@ -478,6 +501,102 @@ TEST(ReaderRobustnessTest, HugeRecordCountInATinyFile) {
   EXPECT_EQ(db.damage.recordCount, 0xFFFFu);
   EXPECT_EQ(db.damage.unreadableRecords, 0xFFFFu);
   EXPECT_TRUE(db.transactions.empty());
+}
+
+// A text whose NUL lies only in the next record's bytes is cut off: the
+// record is damaged, the next one is read as it stands, and every entry at
+// the damaged record's offset is damaged too.
+TEST(ReaderRobustnessTest, TextsEndInsideTheirRecord) {
+  fixture::Txn txn;
+  txn.year = 2004;
+  txn.payee = "one";
+  fixture::PdbFile transactions = fixture::transactionFile();
+  transactions.addRecord(fixture::transactionRecord(txn), 1);
+  txn.payee = "runs on";
+  Bytes runsOn = fixture::transactionRecord(txn);
+  runsOn.pop_back();  // the memo's NUL
+  transactions.addRecord(runsOn, 2);
+  txn.payee = "three";
+  transactions.addRecord(fixture::transactionRecord(txn), 3);
+  transactions.entries.push_back(transactions.entries[1]);
+  TransactionDatabase trans;
+  ASSERT_TRUE(trans.readImage(transactions.build()));
+  EXPECT_EQ(trans.damage.unreadableRecords, 2u);
+  ASSERT_EQ(trans.transactions.size(), 2u);
+  EXPECT_EQ(fieldText(trans.transactions[0].payee), "one");
+  EXPECT_EQ(fieldText(trans.transactions[1].payee), "three");
+
+  fixture::PdbFile list = fixture::listFile();
+  Bytes account = fixture::accountRecord(1, "Checking", "extra");
+  account.pop_back();  // the second text's NUL; the next record starts with one
+  list.addRecord(account, 1);
+  list.addRecord(fixture::categoryRecord("Food"), 2);
+  list.addRecord(fixture::currencyRecord(true, true, "EUR"), 3);
+  list.entries.push_back(list.entries[2]);  // a record that fits, listed twice
+  list.entries.back().uniqueId = 4;
+  ListDatabase db;
+  ASSERT_TRUE(db.readImage(list.build()));
+  EXPECT_EQ(db.damage.unreadableRecords, 1u);
+  EXPECT_TRUE(db.accounts().empty());
+  ASSERT_EQ(db.categories().size(), 1u);
+  ASSERT_EQ(db.currencies().size(), 2u);
+  EXPECT_EQ(db.currencies()[1].uniqueId, 4u);
+  EXPECT_EQ(db.findCurrency(4), 1u);
+  EXPECT_EQ(fieldText(db.currencies()[1].code), "EUR");
+}
+
+// Backups whose records hold no NUL at all, in the shapes that once made
+// every record scan on to the end of the file: many records in order or
+// listed backwards, and many entries at one offset. However the records lie,
+// the readers are handed no more bytes than about the file's size, from an
+// image and from a file on disk alike.
+template <typename Database>
+void expectCostInProportionToSize(const fixture::PdbFile& file, uint32_t damagedRecords) {
+  const Bytes image = file.build();
+  ByteSource inMemory(image);
+  Database db;
+  ASSERT_TRUE(db.readFrom(inMemory));
+  EXPECT_EQ(db.damage.unreadableRecords, damagedRecords);
+  EXPECT_LE(inMemory.bytesHandedOut(), image.size() + 2 * file.entries.size());
+
+  const ScratchFolder folder;
+  const std::string path = folder / "backup.pdb";
+  ASSERT_TRUE(fixture::writeFile(path, image));
+  ByteSource onDisk;
+  ASSERT_TRUE(onDisk.open(path));
+  Database fromDisk;
+  ASSERT_TRUE(fromDisk.readFrom(onDisk));
+  EXPECT_EQ(fromDisk.damage.unreadableRecords, damagedRecords);
+  EXPECT_EQ(onDisk.bytesHandedOut(), inMemory.bytesHandedOut());
+}
+
+TEST(ReaderRobustnessTest, ReadingCostsInProportionToTheFileSize) {
+  const uint32_t kRecords = 3000;
+  const Bytes noNul(700, 'x');
+  Bytes accountWithoutNul(2 + noNul.size(), 'x');
+  accountWithoutNul[0] = 0;  // kind 0: an account
+  accountWithoutNul[1] = 0;
+  fixture::PdbFile inOrder = fixture::transactionFile();
+  fixture::PdbFile accounts = fixture::listFile();
+  for (uint32_t id = 1; id <= kRecords; ++id) {
+    inOrder.addRecord(noNul, id);
+    accounts.addRecord(accountWithoutNul, id);
+  }
+  fixture::PdbFile backwards = inOrder;
+  std::reverse(backwards.entries.begin(), backwards.entries.end());
+  fixture::PdbFile oneOffset = fixture::transactionFile();
+  oneOffset.data = Bytes(kRecords * noNul.size(), 'y');
+  oneOffset.entries.assign(kRecords, fixture::Entry{0, true, 0, 1});
+  fixture::PdbFile oneListOffset = fixture::listFile();
+  oneListOffset.data = Bytes(kRecords * accountWithoutNul.size(), 0);
+  std::fill(oneListOffset.data.begin() + 2, oneListOffset.data.end(), 'z');
+  oneListOffset.entries.assign(kRecords, fixture::Entry{0, true, 0, 1});
+
+  expectCostInProportionToSize<TransactionDatabase>(inOrder, kRecords);
+  expectCostInProportionToSize<TransactionDatabase>(backwards, kRecords);
+  expectCostInProportionToSize<TransactionDatabase>(oneOffset, kRecords);
+  expectCostInProportionToSize<ListDatabase>(accounts, kRecords);
+  expectCostInProportionToSize<ListDatabase>(oneListOffset, kRecords);
 }
 
 }  // namespace

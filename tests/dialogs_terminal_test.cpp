@@ -108,9 +108,14 @@ TEST_F(TerminalDialogsTest, FolderQuestion) {
     EXPECT_EQ(databaseFolder, c.folder) << c.name;
     const std::string shown = prompts.str();
     EXPECT_EQ(shown.find(kBrowseFolderTitle) != std::string::npos, c.interactive) << c.name;
+    // Without a terminal the error names the folder looked in and what is
+    // missing there.
+    const std::string ending =
+        std::string(kErrorLine) +
+        (c.interactive ? "" : "Looked in given/: QMXListDB.pdb and QMXTransDB.pdb are not there\n");
     const bool endsWithError =
-        shown.size() >= sizeof(kErrorLine) - 1 &&
-        shown.compare(shown.size() - (sizeof(kErrorLine) - 1), std::string::npos, kErrorLine) == 0;
+        shown.size() >= ending.size() &&
+        shown.compare(shown.size() - ending.size(), ending.size(), ending) == 0;
     EXPECT_EQ(endsWithError, c.error) << c.name << ": " << shown;
   }
 }

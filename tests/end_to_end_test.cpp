@@ -236,7 +236,9 @@ TEST_F(EndToEnd, MissingDatabasesEndTheRun) {
   ProgramResult r = run({"-o", "out.csv"});
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "Error: Unable to locate QMX's backup files\n");
+  EXPECT_EQ(r.err, "Error: Unable to locate QMX's backup files\nLooked in " +
+                       std::filesystem::canonical(folder_).string() +
+                       ": QMXTransDB.pdb is not there\n");
   EXPECT_FALSE(fileExists(folder_ + "/out.csv"));
 }
 
@@ -348,13 +350,14 @@ TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNoFile) {
   ProgramResult r = run({"-o", "taken.csv", "-q", "fine.qif"});
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.err,
-            "Unable to write output file: taken.csv\n"
+            "Unable to write output file: taken.csv (Is a directory)\n"
             "Not written either, so that both outputs stay as they were: fine.qif\n");
   EXPECT_FALSE(fileExists(folder_ + "/fine.qif"));
 
   r = run({"-q", "no/such/folder/out"});
   EXPECT_EQ(r.exitStatus, 1);
-  EXPECT_EQ(r.err, "Unable to write output file: no/such/folder/out.qif\n");
+  EXPECT_EQ(r.err,
+            "Unable to write output file: no/such/folder/out.qif (No such file or directory)\n");
 }
 
 TEST_F(EndToEnd, FullStandardOutputIsReported) {

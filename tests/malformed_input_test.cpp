@@ -101,6 +101,41 @@ PdbFile withEntryAt(PdbFile file, uint32_t absoluteOffset) {
   return file;
 }
 
+// Three transactions whose middle one's memo has no NUL of its own: the NUL
+// it would run on to is in the third record.
+PdbFile middleMemoWithoutNul() {
+  PdbFile file = fixture::transactionFile();
+  file.addRecord(fixture::transactionRecord(txn("First")), 1);
+  Bytes second = fixture::transactionRecord(txn("Second"));
+  second.pop_back();
+  file.addRecord(second, 2);
+  file.addRecord(fixture::transactionRecord(txn("Third")), 3);
+  return file;
+}
+
+// A list whose last account's two texts have no NUL, followed by a category.
+PdbFile listWithNameRunningOn() {
+  PdbFile file = goodList();
+  Bytes account = fixture::accountRecord(kUsd, "Runs on", "");
+  account.resize(account.size() - 2);
+  file.addRecord(account, 0x70);
+  file.addRecord(fixture::categoryRecord("After"), 0x71);
+  return file;
+}
+
+// The three transactions, then records that hold no NUL at all: many in a
+// row and many more listed at one offset, with megabytes behind them.
+PdbFile nulFreeRecordsAfterThree(uint32_t inARow, uint32_t atOneOffset) {
+  PdbFile file = threeTransactions();
+  for (uint32_t k = 0; k < inARow; ++k)
+    file.addRecord(Bytes(600, 'x'), 100 + k);
+  const uint32_t shared = static_cast<uint32_t>(file.data.size());
+  file.data.resize(file.data.size() + 1000000, 'y');
+  for (uint32_t k = 0; k < atOneOffset; ++k)
+    file.entries.push_back({shared, true, 0, 10000 + k});
+  return file;
+}
+
 // The size the file will have once one more entry is listed.
 uint32_t sizeWithOneMoreEntry(const PdbFile& file) {
   return static_cast<uint32_t>(file.build().size() + 8);
@@ -217,7 +252,7 @@ std::vector<Case> cases() {
   oddKinds.addRecord({0xFF, 0xFF, 'y', 0}, 0x51);
   PdbFile countTooLarge = threeTransactions();
   countTooLarge.recordCount = 60000;
-  const std::string missingBackup = "Error: Unable to locate QMX's backup files\n";
+  const std::string missingBackup = "Error: Unable to locate QMX's backup files\nLooked in db/: ";
 
   return {
       {"list file missing",
@@ -226,7 +261,7 @@ std::vector<Case> cases() {
        kExport,
        1,
        "",
-       missingBackup,
+       missingBackup + "QMXListDB.pdb is not there\n",
        false,
        {},
        kBothOutputs,
@@ -238,7 +273,7 @@ std::vector<Case> cases() {
        kExport,
        1,
        "",
-       missingBackup,
+       missingBackup + "QMXTransDB.pdb is not there\n",
        false,
        {},
        kBothOutputs,
@@ -297,10 +332,35 @@ std::vector<Case> cases() {
           "record offset at the end of the file",
           withEntryAt(threeTransactions(), sizeWithOneMoreEntry(threeTransactions())).build(), 1, 4,
           kAllPayees),
+      // The record listed inside the third one ends the third one's bytes,
+      // so both are damaged.
       damagedTransactions(
           "record running past the end of the file",
           withEntryAt(threeTransactions(), sizeWithOneMoreEntry(threeTransactions()) - 10).build(),
-          1, 4, kAllPayees),
+          2, 4, {"First", "Second"}),
+      damagedTransactions("memo without its NUL ends at the next record",
+                          middleMemoWithoutNul().build(), 1, 3, {"First", "Third"}),
+      damagedTransactions("memo without its NUL, listed twice",
+                          [] {
+                            PdbFile file = middleMemoWithoutNul();
+                            file.entries.push_back(file.entries[1]);
+                            return file.build();
+                          }(),
+                          2, 4, {"First", "Third"}),
+      damagedTransactions("thousands of records without any NUL, most at one offset",
+                          nulFreeRecordsAfterThree(2000, 6000).build(), 8000, 8003, kAllPayees),
+      {"list account name without its NUL ends at the next record",
+       listWithNameRunningOn().build(),
+       trans,
+       kExport,
+       1,
+       "",
+       damaged(kListPath, 1, listRecords + 2),
+       false,
+       kBothOutputs,
+       {},
+       kAllPayees,
+       {}},
       {"record count far larger than the file",
        list,
        countTooLarge.build(),
@@ -418,7 +478,7 @@ std::vector<Case> cases() {
        exportWith({"-o", "out/folder.csv"}),
        1,
        "",
-       "Unable to write output file: out/folder.csv\n",
+       "Unable to write output file: out/folder.csv (Is a directory)\n",
        false,
        {},
        {"out/folder.csv"},
@@ -431,7 +491,7 @@ std::vector<Case> cases() {
        exportWith({"-q", "out/none/x.qif"}),
        1,
        "",
-       "Unable to write output file: out/none/x.qif\n",
+       "Unable to write output file: out/none/x.qif (No such file or directory)\n",
        false,
        {},
        {"out/none/x.qif"},
@@ -443,7 +503,7 @@ std::vector<Case> cases() {
        exportWith({"-q", "db/QMXListDB.pdb/x.qif"}),
        1,
        "",
-       "Unable to write output file: db/QMXListDB.pdb/x.qif\n",
+       "Unable to write output file: db/QMXListDB.pdb/x.qif (Not a directory)\n",
        false,
        {},
        {},

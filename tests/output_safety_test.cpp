@@ -117,21 +117,22 @@ TEST_F(OutputSafety, FailedRunsLeaveEveryFileAsItWas) {
   const FailureCase cases[] = {
       {"a file-size limit",
        {"-l", "db", "-o", "out/x.csv", "-q", "out/x.qif"},
-       "Unable to write output file: out/x.csv\nUnable to write output file: out/x.qif\n",
+       "Unable to write output file: out/x.csv (File too large)\nUnable to write output file: "
+       "out/x.qif (File too large)\n",
        smallFiles},
       {"a device that is always full",
        {"-l", "db", "-o", "out/full.csv", "-q", "out/x.qif"},
-       "Unable to write output file: out/full.csv\n"
+       "Unable to write output file: out/full.csv (No space left on device)\n"
        "Not written either, so that both outputs stay as they were: out/x.qif\n",
        RunSettings()},
       {"a folder where the CSV file should go",
        {"-l", "db", "-o", "out/taken.csv", "-q", "out/x.qif"},
-       "Unable to write output file: out/taken.csv\n"
+       "Unable to write output file: out/taken.csv (Is a directory)\n"
        "Not written either, so that both outputs stay as they were: out/x.qif\n",
        RunSettings()},
       {"a missing folder for the QIF file",
        {"-l", "db", "-o", "out/x.csv", "-q", "out/none/x.qif"},
-       "Unable to write output file: out/none/x.qif\n"
+       "Unable to write output file: out/none/x.qif (No such file or directory)\n"
        "Not written either, so that both outputs stay as they were: out/x.csv\n",
        RunSettings()},
   };
@@ -166,16 +167,28 @@ TEST_F(OutputSafety, FailedRunsOfAnOrdinaryUser) {
   ASSERT_EQ(chown(path("out/readonly.qif").c_str(), kNobodyId, kNobodyId), 0);
   fs::permissions(path("out/readonly.qif"),
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::create_directories(path("closed/sub"));
+  std::ofstream(path("closed/x.csv")) << "the previous export\n";
+  fs::permissions(path("closed"), fs::perms::owner_all);  // others may not look in
   RunSettings nobody;
   nobody.userId = kNobodyId;
   const FailureCase cases[] = {
+      {"a folder that may not be looked into",
+       {"-l", "db", "-o", "closed/x.csv"},
+       "Unable to write output file: closed/x.csv (the folder closed may not be looked into)\n",
+       nobody},
+      {"a folder inside a folder that may not be looked into",
+       {"-l", "db", "-o", "out/new.csv", "-q", "closed/sub/x.qif"},
+       "Unable to write output file: closed/sub/x.qif (the folder closed may not be looked "
+       "into)\n",
+       nobody},
       {"a folder without write permission",
        {"-l", "db", "-o", "locked/x.csv"},
-       "Unable to write output file: locked/x.csv\n",
+       "Unable to write output file: locked/x.csv (Permission denied)\n",
        nobody},
       {"a read-only file",
        {"-l", "db", "-o", "out/new.csv", "-q", "out/readonly.qif"},
-       "Unable to write output file: out/readonly.qif\n"
+       "Unable to write output file: out/readonly.qif (Permission denied)\n"
        "Not written either, so that both outputs stay as they were: out/new.csv\n",
        nobody},
   };
@@ -198,7 +211,7 @@ TEST_F(OutputSafety, FailedRunsOfAnOrdinaryUser) {
   const ProgramResult r = run({"-l", "db", "-o", "out/y.csv", "-q", "shared/x.qif"}, nobody);
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.err,
-            "Unable to write output file: shared/x.qif\n"
+            "Unable to write output file: shared/x.qif (Operation not permitted)\n"
             "Already replaced with the new export: out/y.csv\n");
   EXPECT_EQ(readFileBytes(path("out/y.csv")), expectedCsv_);
   EXPECT_EQ(readFileBytes(path("shared/x.qif")), "root's file\n");
@@ -421,6 +434,141 @@ TEST_F(OutputSafety, EachMoveIsSyncedToItsFolder) {
     }
     EXPECT_TRUE(synced) << "the folder was not synced after the move";
   }
+}
+
+// Standard output that is a backup file, by any name, is refused before
+// anything is read; the backup keeps every byte. Standard output that is
+// another file gets the CSV lines.
+TEST_F(OutputSafety, StandardOutputNeverFeedsABackup) {
+  fs::create_hard_link(path("db/QMXListDB.pdb"), path("out/hard.pdb"));
+  fs::create_symlink("../db/QMXTransDB.pdb", path("out/soft.pdb"));
+  const struct {
+    std::string standardOutput;
+    std::vector<std::string> extra;
+    std::string err;
+  } cases[] = {
+      {"db/QMXTransDB.pdb",
+       {},
+       "Refusing to write to standard output: it is the backup database db/QMXTransDB.pdb\n"},
+      {"out/hard.pdb",
+       {"-q", "out/x.qif"},
+       "Refusing to write to standard output: it is the backup database db/QMXListDB.pdb\n"},
+      {"out/soft.pdb",
+       {"-o", "out/x.csv"},
+       "Refusing to write to standard output: it is the backup database db/QMXTransDB.pdb\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.standardOutput);
+    std::vector<std::string> arguments = {"-l", "db"};
+    arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
+    RunSettings settings;
+    settings.standardOutputFile = c.standardOutput;
+    settings.appendStandardOutput = true;
+    const auto before = snapshot(folder_);
+    const ProgramResult r = run(arguments, settings);
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(folder_), before);
+  }
+
+  // With `>` the shell has emptied the backup already; the run says why it
+  // stops instead of writing into what is left.
+  RunSettings emptied;
+  emptied.standardOutputFile = "db/QMXListDB.pdb";
+  const ProgramResult truncated = run({"-l", "db"}, emptied);
+  EXPECT_EQ(truncated.exitStatus, 1);
+  EXPECT_EQ(truncated.err,
+            "Refusing to write to standard output: it is the backup database db/QMXListDB.pdb\n");
+  EXPECT_EQ(readFileBytes(path("db/QMXListDB.pdb")), "");
+
+  ASSERT_TRUE(fixture::writeFile(path("db/QMXListDB.pdb"), sample::listFile().build()));
+  RunSettings toFile;
+  toFile.standardOutputFile = "out/lines.csv";
+  const ProgramResult r = run({"-l", "db"}, toFile);
+  EXPECT_EQ(r.exitStatus, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(readFileBytes(path("out/lines.csv")), expectedCsv_);
+}
+
+// A damaged backup exports what could be read only to names that are new;
+// when any requested file is there already (also through a link), nothing
+// is written and the run says how to keep the rest. A device holds no
+// earlier export.
+TEST_F(OutputSafety, DamagedBackupNeverReplacesAnEarlierExport) {
+  fs::create_directories(path("damaged"));
+  const fixture::Bytes list = sample::listFile().build();
+  ASSERT_TRUE(fixture::writeFile(path("damaged/QMXListDB.pdb"),
+                                 fixture::Bytes(list.begin(), list.end() - 2)));
+  fs::copy_file(path("db/QMXTransDB.pdb"), path("damaged/QMXTransDB.pdb"));
+  std::ofstream(path("out/x.csv")) << "yesterday's export\n";
+  std::ofstream(path("out/x.qif")) << "!Type:Bank\nyesterday's QIF\n";
+  fs::create_symlink("x.csv", path("out/link.csv"));
+  fs::create_symlink("/dev/null", path("out/null.csv"));
+  const std::string warning = "Warning: damaged/QMXListDB.pdb is damaged: 1 of " +
+                              std::to_string(sample::listFile().entries.size()) +
+                              " records could not be read\n";
+  auto notReplaced = [](const std::string& name) {
+    return "Not replaced: " + name +
+           " already exists, and the backup is damaged. To keep what could be read, export to "
+           "a new file name.\n";
+  };
+  const struct {
+    std::vector<std::string> outputs;
+    std::string err;
+  } refusedRuns[] = {
+      {{"-o", "out/x.csv", "-q", "out/x.qif"},
+       warning + notReplaced("out/x.csv") + notReplaced("out/x.qif")},
+      {{"-o", "out/new.csv", "-q", "out/x.qif"},
+       warning + notReplaced("out/x.qif") + "Not written either: out/new.csv\n"},
+      {{"-o", "out/link.csv"}, warning + notReplaced("out/link.csv")},
+      {{"-o", "out/null.csv", "-q", "out/x.qif"}, warning + notReplaced("out/x.qif")},
+  };
+  for (const auto& c : refusedRuns) {
+    std::vector<std::string> arguments = {"-l", "damaged"};
+    arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
+    SCOPED_TRACE(c.outputs[1]);
+    const auto before = snapshot(folder_);
+    const ProgramResult r = run(arguments, RunSettings());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(snapshot(folder_), before);
+  }
+
+  // New names, a dangling link's file, a device and standard output get
+  // what could be read, and the run still ends with status 1.
+  const ProgramResult whole = run({"-l", "damaged", "-o", "whole.csv"}, RunSettings());
+  ASSERT_EQ(whole.exitStatus, 1);
+  const std::string partialCsv = readFileBytes(path("whole.csv"));
+  EXPECT_FALSE(partialCsv.empty());
+  fs::create_symlink("target.csv", path("out/dangling.csv"));
+  const struct {
+    std::vector<std::string> outputs;
+    std::vector<std::string> written;
+  } partialRuns[] = {
+      {{"-o", "out/new.csv", "-q", "out/new.qif"}, {"out/new.csv", "out/new.qif"}},
+      {{"-o", "out/dangling.csv"}, {"out/target.csv"}},
+      {{"-o", "out/null.csv", "-q", "out/other.qif"}, {"out/other.qif"}},
+      {{}, {}},
+  };
+  for (const auto& c : partialRuns) {
+    std::vector<std::string> arguments = {"-l", "damaged"};
+    arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
+    SCOPED_TRACE(c.outputs.empty() ? "standard output" : c.outputs[1]);
+    auto expected = snapshot(folder_);
+    const ProgramResult r = run(arguments, RunSettings());
+    EXPECT_EQ(r.exitStatus, 1);
+    EXPECT_EQ(r.err, warning);
+    EXPECT_EQ(r.out, c.outputs.empty() ? partialCsv : "");
+    for (const std::string& name : c.written) {
+      EXPECT_FALSE(readFileBytes(path(name)).empty()) << name;
+      expected[name] = readFileBytes(path(name));
+    }
+    EXPECT_EQ(snapshot(folder_), expected);
+  }
+  EXPECT_EQ(readFileBytes(path("out/target.csv")), partialCsv);
+  EXPECT_TRUE(fs::is_symlink(path("out/dangling.csv")));
+  expectNoLeftovers();
 }
 
 // Anything named like a backup that is not one is refused without being

@@ -149,6 +149,13 @@ ProgramResult runProgramWith(const std::string& workingFolder, const std::string
       _exit(127);
     if (chdir(workingFolder.c_str()) != 0)
       _exit(127);
+    if (!settings.standardOutputFile.empty()) {
+      close(out);
+      out = open(settings.standardOutputFile.c_str(),
+                 O_WRONLY | O_CREAT | (settings.appendStandardOutput ? O_APPEND : O_TRUNC), 0644);
+      if (out < 0)
+        _exit(127);
+    }
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);

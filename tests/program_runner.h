@@ -23,6 +23,11 @@ struct RunSettings {
                                  // The program (and a runner given by its path)
                                  // then runs from a copy the user can reach.
   int fileCreationMask = -1;     // the umask; -1 keeps the test's own
+  // Standard output sent to this file (in the working folder when relative),
+  // as a shell's `>` (emptied first) or `>>` (appended to) does; the result's
+  // `out` then stays empty.
+  std::string standardOutputFile;
+  bool appendStandardOutput = false;
 };
 
 // Runs `program` with `arguments` in `workingFolder`. When the environment

@@ -15,6 +15,7 @@
 #endif
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -201,7 +202,9 @@ TEST_F(TerminalSessionTest, InputThatIsNotATerminalIsNeverAnAnswer) {
   const ProgramResult result = runProgramIn(work_, QMX_BINARY, {}, backup_ + "\n");
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, std::string(kErrorLine) + "\n");
+  EXPECT_EQ(result.err, std::string(kErrorLine) + "\nLooked in " +
+                            std::filesystem::canonical(work_).string() +
+                            ": QMXListDB.pdb and QMXTransDB.pdb are not there\n");
 }
 
 }  // namespace

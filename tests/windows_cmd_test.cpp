@@ -73,6 +73,16 @@ class WindowsCmd : public ::testing::Test {
   ScratchFolder scratch_;
 };
 
+// cmd's `>>` onto a backup file is refused before anything is read, and the
+// backup keeps every byte (the message goes to standard error, here NUL).
+TEST_F(WindowsCmd, AppendingToABackupIsRefused) {
+  const std::string backupFile = std::string(kBackup) + "\\QMXTransDB.pdb";
+  const std::string before = readFileBytes(driveCPath(wine_, backupFile));
+  ASSERT_FALSE(before.empty());
+  EXPECT_EQ(runBatch(program() + " -l \"" + kBackup + "\" >> \"" + backupFile + "\" 2>nul"), 1);
+  EXPECT_EQ(readFileBytes(driveCPath(wine_, backupFile)), before);
+}
+
 TEST_F(WindowsCmd, FolderEndingInBackslashBeforeMoreSwitches) {
   const std::vector<std::string> example = {"-from",       "28/02/2001", "-to",  "13/04/2001", "-d",
                                             "day",         "-D",         ".",    "-c",         "-a",

@@ -183,7 +183,8 @@ TEST_F(WindowsNames, RedirectedMessagesKeepPaths) {
   const std::string missingFolder = cyrillic + "\\\xd0\xbd\xd0\xb5\xd1\x82";
   result = runWindowsProgram(wine_, here, {"-l", cyrillic, "-o", missingFolder + "\\x.csv"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err, "Unable to write output file: " + missingFolder + "\\x.csv\r\n");
+  EXPECT_EQ(result.err, "Unable to write output file: " + missingFolder +
+                            "\\x.csv (No such file or directory)\r\n");
 
   result = runWindowsProgram(wine_, here,
                              {"-l", cyrillic, "-from", "\xd0\xb2\xd1\x87\xd0\xb5\xd1\x80\xd0\xb0"});
@@ -217,7 +218,9 @@ TEST_F(WindowsNames, ConsoleShowsEveryCharacter) {
   result = runWindowsProgramOnConsole(
       wine_, here, {"-l", cyrillic, "-o", "\xc5\x81\xc3\xb3\x64\xc5\xba\\x.csv"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.out, "Unable to write output file: \xc5\x81\xc3\xb3\x64\xc5\xba\\x.csv\n");
+  EXPECT_EQ(result.out,
+            "Unable to write output file: \xc5\x81\xc3\xb3\x64\xc5\xba\\x.csv (No such file or "
+            "directory)\n");
 
   for (const char* utf8 : {"-c", "-u"}) {
     SCOPED_TRACE(utf8);
@@ -238,7 +241,14 @@ TEST_F(WindowsNames, MissingBackupWithoutDisplaySaysWhy) {
     const ProgramResult result = runWindowsProgram(wine_, here, arguments);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, "Error: Unable to locate QMX's backup files\r\n");
+    // The folder looked in follows: the current one, or the one of -l.
+    const std::string folder = arguments.empty() ? std::string() : arguments[1] + "\\";
+    const std::string start = "Error: Unable to locate QMX's backup files\r\nLooked in " + folder;
+    const std::string end = ": QMXListDB.pdb and QMXTransDB.pdb are not there\r\n";
+    EXPECT_EQ(result.err.rfind(start, 0), 0u) << result.err;
+    EXPECT_TRUE(result.err.size() >= start.size() + end.size() &&
+                result.err.compare(result.err.size() - end.size(), end.size(), end) == 0)
+        << result.err;
   }
   EXPECT_TRUE(folderEntries(here).empty());
 }

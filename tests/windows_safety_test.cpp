@@ -169,7 +169,7 @@ TEST_F(WindowsSafetyTest, OutputsReplaceFilesWhole) {
   const ProgramResult failed = run({"-l", "B:\\", "-o", "B:\\old.csv", "-q", "B:\\missing\\x.qif"});
   EXPECT_EQ(failed.exitStatus, 1);
   EXPECT_EQ(failed.err,
-            "Unable to write output file: B:\\missing\\x.qif\r\n"
+            "Unable to write output file: B:\\missing\\x.qif (No such file or directory)\r\n"
             "Not written either, so that both outputs stay as they were: B:\\old.csv\r\n");
   EXPECT_EQ(readFileBytes(folder_ + "/backup/old.csv"), csv);
   EXPECT_EQ(folderEntries(folder_ + "/backup"),

@@ -181,7 +181,7 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
   ExportOutcome outcome;
   for (const PlannedFile& planned : files) {
     if (!planned.file.open(planned.name))
-      outcome.failedOutputs.push_back({planned.kind, planned.name});
+      outcome.failedOutputs.push_back({planned.kind, planned.name, planned.file.failure()});
   }
   if (outcome.complete()) {
     std::ostream* csv = nullptr;
@@ -198,7 +198,7 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
                     plan.writeQifFile ? &qifFile.stream() : nullptr, !plan.writeCsvFile);
     for (const PlannedFile& planned : files) {
       if (!planned.file.finish())
-        outcome.failedOutputs.push_back({planned.kind, planned.name});
+        outcome.failedOutputs.push_back({planned.kind, planned.name, planned.file.failure()});
     }
   }
   // Both moves happen, or an interrupt comes before the first of them.
@@ -207,7 +207,7 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     holdInterrupts();
     for (const PlannedFile& planned : files) {
       if (!planned.file.commit()) {
-        outcome.failedOutputs.push_back({planned.kind, planned.name});
+        outcome.failedOutputs.push_back({planned.kind, planned.name, planned.file.failure()});
         break;
       }
       moved.push_back(&planned);

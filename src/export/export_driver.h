@@ -36,7 +36,8 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
 // An output the export could not write completely.
 struct FailedOutput {
   OutputKind kind;
-  std::string name;  // completed, as the plan gives it
+  std::string name;    // completed, as the plan gives it
+  std::string reason;  // "Permission denied", "No space left on device", ...
 };
 
 // What became of the files, CSV file first. Standard output is the caller's

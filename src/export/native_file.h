@@ -21,6 +21,12 @@ enum class PathKind {
   kUnknown,      // it cannot be told (no permission to look, a link loop)
 };
 
+// Why the last file call of this interface failed, in the words printed
+// after a file name: "Permission denied", "No space left on device", "Is a
+// directory", "No such file or directory", or the system's own. Read it
+// right after the failed call: any later call may change it.
+std::string lastFileError();
+
 // What the name denotes, following symbolic links.
 PathKind pathKind(const std::string& path);
 
@@ -91,6 +97,10 @@ struct FileIdentity {
 };
 // False when the name does not exist or its identity cannot be had.
 bool fileIdentity(const std::string& path, FileIdentity* identity);
+
+// True when standard output is an ordinary file (`>` or `>>` in a shell),
+// with its identity; false for a terminal, pipe, device or none.
+bool standardOutputIdentity(FileIdentity* identity);
 
 // True when two final names in one folder may name the same entry: the
 // same letters in any case (on POSIX for Latin, Greek and Cyrillic letters

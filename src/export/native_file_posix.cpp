@@ -196,6 +196,10 @@ int descriptor(NativeFile file) {
 
 }  // namespace
 
+std::string lastFileError() {
+  return std::strerror(errno);
+}
+
 PathKind pathKind(const std::string& path) {
   struct stat status;
   if (stat(path.c_str(), &status) == 0)
@@ -242,7 +246,7 @@ NativeFile createTemporaryFile(const std::string& path, const std::string& repla
   // 0666 less the umask, as any new file gets it.
   const int file = open(absolute.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
   if (file < 0)
-    return kNoFile;
+    return kNoFile;  // errno stays: sigprocmask does not change it
   std::memcpy(slot->path, absolute.c_str(), absolute.size() + 1);
   slot->used = 1;
   struct stat original;
@@ -269,6 +273,8 @@ bool writeAll(NativeFile file, const char* data, size_t size) {
     const ssize_t written = write(descriptor(file), data, size);
     if (written < 0 && errno == EINTR)
       continue;
+    if (written == 0)
+      errno = ENOSPC;  // nothing written and no error: the device is full
     if (written <= 0)
       return false;
     data += written;
@@ -333,6 +339,15 @@ void installInterruptCleanup() {
 bool fileIdentity(const std::string& path, FileIdentity* identity) {
   struct stat status;
   if (stat(path.c_str(), &status) != 0)
+    return false;
+  identity->volume = static_cast<uint64_t>(status.st_dev);
+  identity->index = static_cast<uint64_t>(status.st_ino);
+  return true;
+}
+
+bool standardOutputIdentity(FileIdentity* identity) {
+  struct stat status;
+  if (fstat(STDOUT_FILENO, &status) != 0 || !S_ISREG(status.st_mode))
     return false;
   identity->volume = static_cast<uint64_t>(status.st_dev);
   identity->index = static_cast<uint64_t>(status.st_ino);

@@ -11,6 +11,11 @@
 
 namespace {
 
+// The error this program sets for a folder where a file should be written:
+// an application's own code (bit 29), so that no system error is mistaken
+// for it.
+constexpr DWORD kIsAFolder = 0x20000001;
+
 // What cmd and PowerShell report for a program ended by Ctrl-C.
 constexpr UINT kInterruptedExitCode = 0xC000013A;  // STATUS_CONTROL_C_EXIT
 
@@ -196,6 +201,46 @@ LinkRead readLink(const std::string& path, std::string* target) {
   return LinkRead::kLink;
 }
 
+std::string lastFileError() {
+  const DWORD error = GetLastError();
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PRIVILEGE_NOT_HELD:
+      return "Permission denied";
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return "The file is in use by another program";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return "No such file or directory";
+    case ERROR_FILE_TOO_LARGE:
+      return "File too large";
+    case kIsAFolder:
+      return "Is a directory";
+    default:
+      break;
+  }
+  wchar_t* message = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
+  std::string reason = length > 0 ? wideToUtf8(message) : std::string();
+  if (message != nullptr)
+    LocalFree(message);
+  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                             reason.back() == ' ' || reason.back() == '.')) {
+    reason.pop_back();
+  }
+  return reason.empty() ? "error " + std::to_string(error) : reason;
+}
+
 PathKind pathKind(const std::string& path) {
   const HANDLE file = openToLookAt(utf8ToWide(path));
   if (file == INVALID_HANDLE_VALUE) {
@@ -216,7 +261,13 @@ PathKind pathKind(const std::string& path) {
 
 bool isWritable(const std::string& path) {
   const DWORD attributes = GetFileAttributesW(utf8ToWide(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+  if (attributes == INVALID_FILE_ATTRIBUTES)
+    return false;
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  return true;
 }
 
 NativeFile createTemporaryFile(const std::string& path, const std::string&) {
@@ -234,10 +285,18 @@ NativeFile createTemporaryFile(const std::string& path, const std::string&) {
 }
 
 NativeFile openForWriting(const std::string& path) {
-  const HANDLE file =
-      CreateFileW(utf8ToWide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<NativeFile>(file);
+  const std::wstring name = utf8ToWide(path);
+  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file != INVALID_HANDLE_VALUE)
+    return reinterpret_cast<NativeFile>(file);
+  // A folder is refused as access denied; it is said as what it is.
+  const DWORD error = GetLastError();
+  const DWORD attributes = GetFileAttributesW(name.c_str());
+  const bool folder =
+      attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  SetLastError(folder ? kIsAFolder : error);
+  return kNoFile;
 }
 
 bool writeAll(NativeFile file, const char* data, size_t size) {
@@ -254,8 +313,12 @@ bool writeAll(NativeFile file, const char* data, size_t size) {
   while (left > 0) {
     const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD written = 0;
-    if (!WriteFile(handleOf(file), next, chunk, &written, nullptr) || written == 0)
+    if (!WriteFile(handleOf(file), next, chunk, &written, nullptr))
       return false;
+    if (written == 0) {
+      SetLastError(ERROR_HANDLE_DISK_FULL);
+      return false;
+    }
     next += written;
     left -= written;
   }
@@ -314,6 +377,21 @@ bool fileIdentity(const std::string& path, FileIdentity* identity) {
   CloseHandle(file);
   if (!known)
     return false;
+  identity->volume = information.dwVolumeSerialNumber;
+  identity->index =
+      (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+  return true;
+}
+
+bool standardOutputIdentity(FileIdentity* identity) {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (output == nullptr || output == INVALID_HANDLE_VALUE || GetFileType(output) != FILE_TYPE_DISK)
+    return false;
+  BY_HANDLE_FILE_INFORMATION information;
+  if (!GetFileInformationByHandle(output, &information) ||
+      (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return false;
+  }
   identity->volume = information.dwVolumeSerialNumber;
   identity->index =
       (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;

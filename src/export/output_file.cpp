@@ -34,8 +34,10 @@ NativeFileBuffer::NativeFileBuffer() : buffer_(kBufferSize) {
 
 bool NativeFileBuffer::drain() {
   const size_t pending = static_cast<size_t>(pptr() - pbase());
-  if (!failed && pending > 0)
-    failed = file == kNoFile || !writeAll(file, pbase(), pending);
+  if (!failed && pending > 0 && !writeAll(file, pbase(), pending)) {
+    failed = true;
+    failure = lastFileError();
+  }
   setp(buffer_.data(), buffer_.data() + buffer_.size());
   return !failed;
 }
@@ -56,8 +58,12 @@ std::streamsize NativeFileBuffer::xsputn(const char* data, std::streamsize size)
     if (!drain())
       return 0;
     if (count >= buffer_.size()) {
-      failed = !writeAll(file, data, count);
-      return failed ? 0 : size;
+      if (!writeAll(file, data, count)) {
+        failed = true;
+        failure = lastFileError();
+        return 0;
+      }
+      return size;
     }
   }
   std::memcpy(pptr(), data, count);
@@ -85,6 +91,48 @@ bool resolveLinks(const std::string& name, std::string* destination) {
     path = (next.is_absolute() ? next : fs::u8path(path).parent_path() / next).u8string();
   }
   return false;
+}
+
+Destination destinationOf(const std::string& name) {
+  std::string destination;
+  if (!resolveLinks(name, &destination))
+    return Destination::kExistingFile;
+  switch (pathKind(destination)) {
+    case PathKind::kMissing:
+      return Destination::kNewFile;
+    case PathKind::kOther:
+      return Destination::kDevice;
+    default:
+      return Destination::kExistingFile;
+  }
+}
+
+namespace {
+
+const char kPermissionDenied[] = "Permission denied";
+
+}  // namespace
+
+std::string closedFolderOnTheWay(const std::string& name) {
+  fs::path inside = fs::u8path(name);
+  // Only a refusal to look counts: a loop of links is not a closed folder.
+  if (pathKind(inside.u8string()) != PathKind::kUnknown || lastFileError() != kPermissionDenied)
+    return std::string();
+  // Up the folders, while what is inside each cannot be looked at; the first
+  // folder that can itself be looked at is the one closed to looking in.
+  for (;;) {
+    fs::path folder = inside.parent_path();
+    if (folder.empty())
+      folder = ".";
+    if (folder == inside)
+      return std::string();
+    const PathKind kind = pathKind(folder.u8string());
+    if (kind == PathKind::kOther)
+      return folder.u8string();
+    if (kind != PathKind::kUnknown)
+      return std::string();
+    inside = folder;
+  }
 }
 
 namespace {
@@ -156,22 +204,32 @@ OutputFile::~OutputFile() {
   discard();
 }
 
+bool OutputFile::fail() {
+  return fail(lastFileError());
+}
+
+bool OutputFile::fail(const std::string& reason) {
+  if (failure_.empty())
+    failure_ = reason;
+  return false;
+}
+
 bool OutputFile::open(const std::string& name) {
   if (!resolveLinks(name, &destination_))
-    return false;
+    return fail("Too many levels of symbolic links");
   const PathKind kind = pathKind(destination_);
   if (kind == PathKind::kUnknown)
-    return false;
+    return fail();
   if (kind == PathKind::kOther) {
     // A device, pipe or terminal has no content to keep: it is written as
     // it is, and never removed.
     direct_ = true;
     buffer_.file = openForWriting(destination_);
-    return buffer_.file != kNoFile;
+    return buffer_.file != kNoFile || fail();
   }
   // A read-only file is not replaced behind its owner's back.
   if (kind == PathKind::kRegularFile && !isWritable(destination_))
-    return false;
+    return fail();
   const fs::path folder = fs::u8path(destination_).parent_path();
   const std::string replaced = kind == PathKind::kRegularFile ? destination_ : std::string();
   for (int attempt = 0; attempt < 16; ++attempt) {
@@ -181,11 +239,12 @@ bool OutputFile::open(const std::string& name) {
       temporary_ = candidate;
       return true;
     }
+    const std::string reason = lastFileError();
     // Another name only when this one was taken; any other failure stays.
     if (pathKind(candidate) == PathKind::kMissing)
-      return false;
+      return fail(reason);
   }
-  return false;
+  return fail("File exists");
 }
 
 bool OutputFile::finish() {
@@ -193,11 +252,14 @@ bool OutputFile::finish() {
     return false;
   stream_.flush();
   bool whole = !buffer_.failed && !stream_.bad();
+  if (!whole)
+    fail(buffer_.failure.empty() ? lastFileError() : buffer_.failure);
   // On the disk before it replaces anything: a crash after the move must
   // not leave an empty file where the old export was.
-  if (!temporary_.empty())
-    whole = syncFile(buffer_.file) && whole;
-  whole = closeFile(buffer_.file) && whole;
+  if (!temporary_.empty() && !syncFile(buffer_.file))
+    whole = fail();
+  if (!closeFile(buffer_.file))
+    whole = fail();
   buffer_.file = kNoFile;
   finished_ = whole;
   if (!whole)
@@ -211,6 +273,7 @@ bool OutputFile::commit() {
   if (temporary_.empty())
     return true;
   if (!moveOver(temporary_, destination_)) {
+    fail();
     discard();
     return false;
   }

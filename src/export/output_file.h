@@ -21,6 +21,7 @@
 struct NativeFileBuffer : std::streambuf {
   NativeFile file = kNoFile;
   bool failed = false;
+  std::string failure;  // why the first failed write failed
 
   NativeFileBuffer();
 
@@ -61,8 +62,15 @@ struct OutputFile {
   // True for a device, pipe or terminal, which is written as it is.
   bool writesDirectly() const { return direct_; }
 
+  // Why open, finish or commit returned false: "Permission denied", "No
+  // space left on device", ... (see lastFileError).
+  const std::string& failure() const { return failure_; }
+
  private:
   void discard();
+  // Notes why the step failed, from the failed call just made; false.
+  bool fail();
+  bool fail(const std::string& reason);
 
   NativeFileBuffer buffer_;
   std::ostream stream_;
@@ -70,11 +78,24 @@ struct OutputFile {
   std::string temporary_;    // empty when writing directly or when moved
   bool direct_ = false;
   bool finished_ = false;
+  std::string failure_;
 };
 
 // The file a name leads to, following symbolic links (also one whose file
 // does not exist yet). False for a loop of links or one that cannot be read.
 bool resolveLinks(const std::string& name, std::string* destination);
+
+// What writing a name would do: create a new file, replace a file that is
+// there (an ordinary file, also one reached through links, or anything whose
+// kind cannot be told), or write a device, pipe or terminal as it is, which
+// holds no earlier export.
+enum class Destination { kNewFile, kExistingFile, kDevice };
+Destination destinationOf(const std::string& name);
+
+// The folder on the way to `name` that may not be looked into (no search
+// permission), which keeps where the name leads from being told; empty when
+// there is none.
+std::string closedFolderOnTheWay(const std::string& name);
 
 // True when the two names lead to one file, whatever their spelling: links
 // to the file or to a folder on the way, hard links, "." and "..", doubled

@@ -117,7 +117,10 @@ bool askBackupFolder(const TerminalIo& io, std::string& databaseFolder) {
       return false;
     }
   }
-  io.prompts << kBackupFilesMissingCaption << ": " << kBackupFilesMissingText << std::endl;
+  io.prompts << kBackupFilesMissingCaption << ": " << kBackupFilesMissingText << "\n";
+  if (!io.interactive)
+    io.prompts << missingBackupsLine(databaseFolder) << "\n";
+  io.prompts.flush();
   return false;
 }
 

@@ -147,8 +147,10 @@ bool browseForBackupFolder(WindowHandle owner, std::string& databaseFolder) {
   std::string path;
   bool shown = false;
   if (!chooseFolder(window, path, shown)) {
-    if (!shown)
-      std::cerr << kBackupFilesMissingCaption << ": " << kBackupFilesMissingText << std::endl;
+    if (!shown) {
+      std::cerr << kBackupFilesMissingCaption << ": " << kBackupFilesMissingText << "\n"
+                << missingBackupsLine(databaseFolder) << std::endl;
+    }
     return false;
   }
   std::string folder = path;

@@ -1,5 +1,8 @@
 #include "frontend/locate.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "frontend/platform.h"
 
 const char kListDatabaseFileName[] = "QMXListDB.pdb";
@@ -26,4 +29,25 @@ bool backupFilesPresent(const std::string& databaseFolder, UnopenedBackup* unope
 
 std::string unopenedBackupMessage(const UnopenedBackup& unopened) {
   return "Unable to open PDB file: " + unopened.path + " (" + unopened.reason + ")";
+}
+
+std::string missingBackupsLine(const std::string& databaseFolder) {
+  std::string folder = databaseFolder;
+  if (folder.empty()) {
+    std::error_code error;
+    folder = std::filesystem::current_path(error).u8string();
+    if (error || folder.empty())
+      folder = ".";
+  }
+  std::vector<std::string> missing;
+  for (const char* name : {kListDatabaseFileName, kTransactionDatabaseFileName}) {
+    std::string reason;
+    if (tryOpenForReading(databaseFolder + name, reason) == OpenResult::kMissing)
+      missing.push_back(name);
+  }
+  if (missing.empty())
+    return "Looked in " + folder;
+  if (missing.size() == 1)
+    return "Looked in " + folder + ": " + missing[0] + " is not there";
+  return "Looked in " + folder + ": " + missing[0] + " and " + missing[1] + " are not there";
 }

@@ -39,13 +39,18 @@ bool backupFilesPresent(const std::string& databaseFolder, UnopenedBackup* unope
 // "Unable to open PDB file: PATH (REASON)".
 std::string unopenedBackupMessage(const UnopenedBackup& unopened);
 
+// The line that follows the error when no question can be asked: the folder
+// looked in (the current folder when empty) and the files missing there,
+// "Looked in /home/me/backup/: QMXListDB.pdb is not there".
+std::string missingBackupsLine(const std::string& databaseFolder);
+
 // Asks for the folder. True when a folder holding both files was chosen:
 // databaseFolder then holds it, completed with the separator. Otherwise
 // false with databaseFolder unchanged; a chosen folder without both files
 // gets the error message first (the reason instead, for a file that is there
 // but cannot be opened). When the question cannot be asked at all (no
 // terminal, no desktop), "Error: Unable to locate QMX's backup files" goes to
-// standard error.
+// standard error, followed by missingBackupsLine.
 bool browseForBackupFolder(WindowHandle owner, std::string& databaseFolder);
 
 // Asks for the CSV file. The full path of the chosen file, or empty when the

@@ -54,6 +54,12 @@ bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inpu
         return false;
       }
       if (sameness == Sameness::kUnknown) {
+        const std::string closed = closedFolderOnTheWay(output);
+        if (!closed.empty()) {
+          err << "Unable to write output file: " << output << " (the folder " << closed
+              << " may not be looked into)\n";
+          return false;
+        }
         err << "Refusing to write " << output << ": it cannot be told whether it is the backup "
             << "database " << input << "\n";
         return false;
@@ -75,6 +81,22 @@ bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inpu
   return true;
 }
 
+// Standard output sent to a backup file (`qmxexport >> QMXTransDB.pdb`)
+// would get the CSV lines or a message added to the backup.
+bool standardOutputIsSafe(const std::vector<std::string>& inputs, std::ostream& err) {
+  FileIdentity output;
+  if (!standardOutputIdentity(&output))
+    return true;
+  for (const std::string& input : inputs) {
+    FileIdentity backup;
+    if (fileIdentity(input, &backup) && backup == output) {
+      err << "Refusing to write to standard output: it is the backup database " << input << "\n";
+      return false;
+    }
+  }
+  return true;
+}
+
 void warnIfDamaged(const std::string& path, const DamageReport& damage, std::ostream& err) {
   if (!damage.damaged())
     return;
@@ -82,10 +104,43 @@ void warnIfDamaged(const std::string& path, const DamageReport& damage, std::ost
       << damage.recordCount << " records could not be read\n";
 }
 
+// A damaged backup exports only what could be read; that never replaces an
+// earlier export. When any requested file is there already, no file is
+// written (all or nothing), with a line saying how to keep the rest.
+bool damagedExportReplacesNothing(const OutputPlan& plan, std::ostream& err) {
+  std::vector<std::string> outputs;
+  if (plan.writeCsvFile)
+    outputs.push_back(plan.csvFileName);
+  if (plan.writeQifFile)
+    outputs.push_back(plan.qifFileName);
+  std::vector<std::string> existing;
+  std::vector<std::string> fresh;
+  for (const std::string& output : outputs) {
+    const Destination destination = destinationOf(output);
+    if (destination == Destination::kExistingFile)
+      existing.push_back(output);
+    if (destination == Destination::kNewFile)
+      fresh.push_back(output);
+  }
+  if (existing.empty())
+    return true;
+  for (const std::string& name : existing) {
+    err << "Not replaced: " << name << " already exists, and the backup is damaged. "
+        << "To keep what could be read, export to a new file name.\n";
+  }
+  for (const std::string& name : fresh)
+    err << "Not written either: " << name << "\n";
+  return false;
+}
+
 // Names each file that could not be written, and what became of the other.
 bool reportOutputs(const ExportOutcome& outcome, std::ostream& err) {
-  for (const FailedOutput& output : outcome.failedOutputs)
-    err << "Unable to write output file: " << output.name << "\n";
+  for (const FailedOutput& output : outcome.failedOutputs) {
+    err << "Unable to write output file: " << output.name;
+    if (!output.reason.empty())
+      err << " (" << output.reason << ")";
+    err << "\n";
+  }
   for (const std::string& name : outcome.unchangedOutputs)
     err << "Not written either, so that both outputs stay as they were: " << name << "\n";
   for (const std::string& name : outcome.replacedOutputs)
@@ -186,8 +241,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   const std::string transactionPath = commandLine.databaseFolder + kTransactionDatabaseFileName;
   const OutputPlan plan = makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName,
                                          commandLine.writeQifFile, commandLine.qifFileName);
-  if (!outputsAreSafe(plan, {listPath, transactionPath}, err))
+  if (!standardOutputIsSafe({listPath, transactionPath}, err) ||
+      !outputsAreSafe(plan, {listPath, transactionPath}, err)) {
     return 1;
+  }
 
   ListDatabase listDatabase;
   if (!listDatabase.read(listPath)) {
@@ -204,13 +261,15 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   }
   warnIfDamaged(transactionPath, transactionDatabase.damage, err);
   warnIfUnknownAccount(listDatabase, options, err);
+  const bool damaged = listDatabase.damage.damaged() || transactionDatabase.damage.damaged();
+  if (damaged && !damagedExportReplacesNothing(plan, err))
+    return 1;
 
   const ExportOutcome outcome =
       exportTransactions(listDatabase, transactionDatabase, options, plan, out);
   const bool whole = reportOutputs(outcome, err);
   reportUndated(outcome, err);
   reportUnbookable(outcome, plan, err);
-  const bool damaged = listDatabase.damage.damaged() || transactionDatabase.damage.damaged();
   return whole && !damaged ? 0 : 1;
 }
 

@@ -64,6 +64,7 @@ bool ByteSource::open(const std::string& path) {
 const uint8_t* ByteSource::fetch(uint64_t offset, size_t count) {
   if (offset > size_ || count > size_ - offset)
     return nullptr;
+  handedOut_ += count;
   if (image_ != nullptr)
     return image_ + offset;
   const bool inWindow = offset >= windowStart_ && offset + count <= windowStart_ + window_.size();
@@ -72,18 +73,24 @@ const uint8_t* ByteSource::fetch(uint64_t offset, size_t count) {
   return window_.data() + (offset - windowStart_);
 }
 
-const uint8_t* ByteSource::fetchSome(uint64_t offset, size_t* available) {
-  if (offset >= size_)
+const uint8_t* ByteSource::fetchSome(uint64_t offset, uint64_t end, size_t* available) {
+  end = std::min(end, size_);
+  if (offset >= end)
     return nullptr;
+  uint64_t count = end - offset;
+  const uint8_t* bytes = nullptr;
   if (image_ != nullptr) {
-    *available = static_cast<size_t>(std::min<uint64_t>(size_ - offset, SIZE_MAX));
-    return image_ + offset;
+    bytes = image_ + offset;
+  } else {
+    const bool inWindow = offset >= windowStart_ && offset < windowStart_ + window_.size();
+    if (!inWindow && !load(offset, 1))
+      return nullptr;
+    count = std::min<uint64_t>(count, windowStart_ + window_.size() - offset);
+    bytes = window_.data() + (offset - windowStart_);
   }
-  const bool inWindow = offset >= windowStart_ && offset < windowStart_ + window_.size();
-  if (!inWindow && !load(offset, 1))
-    return nullptr;
-  *available = static_cast<size_t>(windowStart_ + window_.size() - offset);
-  return window_.data() + (offset - windowStart_);
+  *available = static_cast<size_t>(std::min<uint64_t>(count, SIZE_MAX));
+  handedOut_ += *available;
+  return bytes;
 }
 
 bool ByteSource::load(uint64_t offset, size_t count) {
@@ -113,7 +120,7 @@ bool ByteSource::load(uint64_t offset, size_t count) {
 void ByteReader::seek(uint64_t offset) {
   if (failed)
     return;
-  if (offset > source->size()) {
+  if (offset > limit) {
     failed = true;
     return;
   }
@@ -121,7 +128,8 @@ void ByteReader::seek(uint64_t offset) {
 }
 
 bool ByteReader::readBytes(uint8_t* out, size_t count) {
-  const uint8_t* bytes = failed ? nullptr : source->fetch(position, count);
+  const bool fits = !failed && position <= limit && count <= limit - position;
+  const uint8_t* bytes = fits ? source->fetch(position, count) : nullptr;
   if (bytes == nullptr) {
     failed = true;
     return false;
@@ -132,7 +140,7 @@ bool ByteReader::readBytes(uint8_t* out, size_t count) {
 }
 
 bool ByteReader::skip(size_t count) {
-  if (failed || count > source->size() - position) {
+  if (failed || position > limit || count > limit - position) {
     failed = true;
     return false;
   }
@@ -185,15 +193,16 @@ bool ByteReader::readText(char* field, size_t width) {
   std::fill_n(field, width, '\0');
   if (failed)
     return false;
-  // The text runs up to its NUL, or to the end of the file when it has none.
-  // Surplus characters are consumed but not stored: the last place stays NUL.
+  // The text runs up to its NUL; a text without one before the limit is cut
+  // off. Surplus characters are consumed but not stored: the last place stays
+  // NUL.
   const size_t room = width == 0 ? 0 : width - 1;
   size_t stored = 0;
   for (;;) {
     size_t available = 0;
-    const uint8_t* bytes = source->fetchSome(position, &available);
+    const uint8_t* bytes = source->fetchSome(position, limit, &available);
     if (bytes == nullptr) {
-      position = source->size();
+      position = limit;
       failed = true;
       return false;
     }

@@ -41,9 +41,14 @@ struct ByteSource {
   // The `count` bytes at `offset`, or null when they are not all in the
   // file (or cannot be read). Valid until the next call.
   const uint8_t* fetch(uint64_t offset, size_t count);
-  // At least one byte at `offset` and up to the end of the window: the
-  // number is stored in *available. Null at the end of the file.
-  const uint8_t* fetchSome(uint64_t offset, size_t* available);
+  // At least one byte at `offset`, up to `end` and to the end of the window:
+  // the number is stored in *available. Null at `end` or at the end of the
+  // file.
+  const uint8_t* fetchSome(uint64_t offset, uint64_t end, size_t* available);
+
+  // How many bytes the readers have been handed so far: what reading a file
+  // costs, for checking that it grows only with the file's size.
+  uint64_t bytesHandedOut() const { return handedOut_; }
 
  private:
   // Moves the window so that it holds [offset, offset + count).
@@ -54,21 +59,25 @@ struct ByteSource {
   std::ifstream file_;
   std::vector<uint8_t> window_;
   uint64_t windowStart_ = 0;
+  uint64_t handedOut_ = 0;
 };
 
+// Reads the bytes of a source up to a limit: the end of the file, or the end
+// of one record. Nothing past the limit is ever read.
 struct ByteReader {
   ByteSource* source;
   uint64_t position = 0;
+  uint64_t limit;
   bool failed = false;
 
-  explicit ByteReader(ByteSource& bytes) : source(&bytes) {}
+  explicit ByteReader(ByteSource& bytes) : source(&bytes), limit(bytes.size()) {}
 
   // Moves to an absolute offset; does nothing once the reader has failed.
-  // An offset past the end fails the reader.
+  // An offset past the limit fails the reader.
   void seek(uint64_t offset);
 
-  // Copies count bytes to out. When fewer remain, the bytes that exist are
-  // not copied, the reader fails and returns false.
+  // Copies count bytes to out. When fewer remain before the limit, the bytes
+  // that exist are not copied, the reader fails and returns false.
   bool readBytes(uint8_t* out, size_t count);
   // Passes over count bytes; fails like readBytes when fewer remain.
   bool skip(size_t count);
@@ -97,7 +106,7 @@ struct ByteReader {
   // A NUL-terminated text into a zero-filled field of `width` bytes. At most
   // width-1 bytes are stored, so the field stays terminated; the surplus is
   // consumed up to the NUL so that the following texts stay in step. False
-  // (and the reader failed) when the file ends before the NUL.
+  // (and the reader failed) when the limit comes before the NUL.
   bool readText(char* field, size_t width);
   template <size_t N>
   bool readText(std::array<char, N>* field) {

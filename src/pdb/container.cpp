@@ -1,6 +1,8 @@
 #include "pdb/container.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 
 const char kCreator[] = "QZ05";
 
@@ -62,8 +64,35 @@ bool readStructure(ByteSource& file, const char* expectedType, PdbHeader* header
   return true;
 }
 
-ByteReader recordReader(ByteSource& file, const RecordListEntry& entry) {
+std::vector<RecordExtent> recordExtents(const std::vector<RecordListEntry>& entries,
+                                        uint64_t fileSize) {
+  // The entries by offset, and by list position among equal offsets.
+  std::vector<std::pair<uint64_t, size_t>> byOffset;
+  byOffset.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i)
+    byOffset.emplace_back(entries[i].dataOffset, i);
+  std::sort(byOffset.begin(), byOffset.end());
+  std::vector<RecordExtent> extents(entries.size());
+  for (size_t group = 0; group < byOffset.size();) {
+    const uint64_t begin = byOffset[group].first;
+    size_t next = group;
+    while (next < byOffset.size() && byOffset[next].first == begin)
+      ++next;
+    const uint64_t end = next < byOffset.size() ? byOffset[next].first : fileSize;
+    for (size_t k = group; k < next; ++k) {
+      RecordExtent& extent = extents[byOffset[k].second];
+      extent.begin = begin;
+      extent.end = std::max(begin, std::min(end, fileSize));
+      extent.firstSharer = byOffset[group].second;
+    }
+    group = next;
+  }
+  return extents;
+}
+
+ByteReader recordReader(ByteSource& file, const RecordExtent& extent) {
   ByteReader in(file);
-  in.seek(entry.dataOffset);
+  in.seek(extent.begin);
+  in.limit = std::min(extent.end, file.size());
   return in;
 }

@@ -71,8 +71,22 @@ struct DamageReport {
 bool readStructure(ByteSource& file, const char* expectedType, PdbHeader* header, uint8_t* block,
                    size_t blockSize, std::vector<RecordListEntry>* entries, DamageReport* damage);
 
-// A fresh reader at the record's first byte. Each record gets its own, so a
-// record that runs past the end of the file leaves the others readable.
-ByteReader recordReader(ByteSource& file, const RecordListEntry& entry);
+// The bytes of one listed record: from its offset to the next larger offset
+// of any listed record, or to the end of the file. Entries that share an
+// offset share its extent, and so read as the same record.
+struct RecordExtent {
+  uint64_t begin = 0;
+  uint64_t end = 0;        // never past the end of the file, never before begin
+  size_t firstSharer = 0;  // the first entry listed at this offset (maybe itself)
+};
+
+// The extents of the entries, in record-list order.
+std::vector<RecordExtent> recordExtents(const std::vector<RecordListEntry>& entries,
+                                        uint64_t fileSize);
+
+// A fresh reader at the record's first byte that reads nothing past its end.
+// Each record gets its own, so a record that does not fit its extent leaves
+// the others readable.
+ByteReader recordReader(ByteSource& file, const RecordExtent& extent);
 
 #endif  // QMX_PDB_CONTAINER_H_

@@ -89,17 +89,26 @@ namespace {
 constexpr size_t kAppInfoSize = 322;
 static_assert(sizeof(ListAppInfo) == kAppInfoSize, "the list block is 322 bytes");
 
-// Reads the record at the entry into its collection. False when the record
-// runs past the end of the file.
+// Reads the record of the extent into its collection. False when it does not
+// fit its extent.
 template <typename Record, typename Add>
-bool readInto(ByteSource& file, const RecordListEntry& entry, Add add) {
+bool readInto(ByteSource& file, const RecordExtent& extent, uint32_t uniqueId, Add add) {
   Record record;
-  ByteReader in = recordReader(file, entry);
+  ByteReader in = recordReader(file, extent);
   if (!record.readFrom(in))
     return false;
-  record.uniqueId = entry.uniqueId();
+  record.uniqueId = uniqueId;
   add(record);
   return true;
+}
+
+// Another entry at the offset of a record already read: the same record under
+// the entry's own ID.
+template <typename Record, typename Add>
+void addCopy(const std::vector<Record>& records, size_t position, uint32_t uniqueId, Add add) {
+  Record record = records[position];
+  record.uniqueId = uniqueId;
+  add(record);
 }
 
 }  // namespace
@@ -126,29 +135,76 @@ bool ListDatabase::readFrom(ByteSource& file) {
     std::copy(block.begin(), nameStart, appInfo.reserved.begin());
     std::copy(nameStart, block.end(), appInfo.noAccountName.begin());
     appInfo.noAccountName.back() = '\0';
-    for (const RecordListEntry& entry : entries) {
-      if (!readRecord(file, entry))
+    const std::vector<RecordExtent> extents = recordExtents(entries, file.size());
+    std::vector<StoredListRecord> stored(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+      const size_t first = extents[i].firstSharer;
+      stored[i] = first == i ? readRecord(file, extents[i], entries[i].uniqueId())
+                             : addSharer(stored[first], entries[i].uniqueId());
+      if (!stored[i].readable)
         ++damage.unreadableRecords;
     }
   }
   return identified;
 }
 
-bool ListDatabase::readRecord(ByteSource& file, const RecordListEntry& entry) {
-  int16_t kind = 0;
-  ByteReader in = recordReader(file, entry);
-  if (!in.readI16(&kind))
-    return false;
-  switch (kind) {
+StoredListRecord ListDatabase::readRecord(ByteSource& file, const RecordExtent& extent,
+                                          uint32_t uniqueId) {
+  StoredListRecord stored;
+  ByteReader in = recordReader(file, extent);
+  if (!in.readI16(&stored.kind))
+    return stored;
+  switch (stored.kind) {
     case 0:
-      return readInto<AccountRecord>(file, entry, [this](auto& r) { addAccount(r); });
+      stored.position = accounts_.size();
+      stored.readable =
+          readInto<AccountRecord>(file, extent, uniqueId, [this](auto& r) { addAccount(r); });
+      break;
     case 1:
-      return readInto<LabelRecord>(file, entry, [this](auto& r) { addLabel(r); });
+      stored.position = labels_.size();
+      stored.readable =
+          readInto<LabelRecord>(file, extent, uniqueId, [this](auto& r) { addLabel(r); });
+      break;
     case 2:
-      return readInto<CurrencyRecord>(file, entry, [this](auto& r) { addCurrency(r); });
+      stored.position = currencies_.size();
+      stored.readable =
+          readInto<CurrencyRecord>(file, extent, uniqueId, [this](auto& r) { addCurrency(r); });
+      break;
     case 3:
-      return readInto<CategoryRecord>(file, entry, [this](auto& r) { addCategory(r); });
+      stored.position = categories_.size();
+      stored.readable =
+          readInto<CategoryRecord>(file, extent, uniqueId, [this](auto& r) { addCategory(r); });
+      break;
     default:
-      return true;  // a record of another kind is passed over silently
+      stored.readable = true;  // a record of another kind is passed over silently
+      break;
   }
+  return stored;
+}
+
+StoredListRecord ListDatabase::addSharer(const StoredListRecord& first, uint32_t uniqueId) {
+  StoredListRecord stored = first;
+  if (!first.readable)
+    return stored;
+  switch (first.kind) {
+    case 0:
+      stored.position = accounts_.size();
+      addCopy(accounts_, first.position, uniqueId, [this](auto& r) { addAccount(r); });
+      break;
+    case 1:
+      stored.position = labels_.size();
+      addCopy(labels_, first.position, uniqueId, [this](auto& r) { addLabel(r); });
+      break;
+    case 2:
+      stored.position = currencies_.size();
+      addCopy(currencies_, first.position, uniqueId, [this](auto& r) { addCurrency(r); });
+      break;
+    case 3:
+      stored.position = categories_.size();
+      addCopy(categories_, first.position, uniqueId, [this](auto& r) { addCategory(r); });
+      break;
+    default:
+      break;
+  }
+  return stored;
 }

@@ -65,6 +65,14 @@ struct CategoryRecord {
   bool readFrom(ByteReader& in);
 };
 
+// What became of one listed record: unreadable, passed over (a kind other
+// than 0..3), or stored at a position of the collection of its kind.
+struct StoredListRecord {
+  bool readable = false;
+  int16_t kind = -1;
+  size_t position = 0;
+};
+
 struct ListDatabase {
   PdbHeader header;
   ListAppInfo appInfo;
@@ -100,9 +108,13 @@ struct ListDatabase {
   size_t findCategory(uint32_t id) const;
 
  private:
-  // Reads one record by its kind into its collection; a kind other than 0..3
-  // is passed over. False when the record runs past the end of the file.
-  bool readRecord(ByteSource& file, const RecordListEntry& entry);
+  // Reads one record by its kind into its collection under the ID; a kind
+  // other than 0..3 is passed over. Unreadable when the record does not fit
+  // its extent.
+  StoredListRecord readRecord(ByteSource& file, const RecordExtent& extent, uint32_t uniqueId);
+  // The record of `first` once more, under another entry's ID: entries that
+  // share an offset are one record, read once.
+  StoredListRecord addSharer(const StoredListRecord& first, uint32_t uniqueId);
 
   // The collections and the indexes behind the look-ups change together, in
   // the adders, so that no record can be added that the look-ups miss.
