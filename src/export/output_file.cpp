@@ -197,8 +197,11 @@ bool OutputFile::finish() {
   bool whole = !buffer_.failed && !stream_.bad();
   // On the disk before it replaces anything: a crash after the move must
   // not leave an empty file where the old export was.
-  if (!temporary_.empty())
+  if (!temporary_.empty()) {
     whole = syncFile(buffer_.file) && whole;
+    // Until now the file goes by itself if the program dies.
+    whole = whole && keepFile(buffer_.file);
+  }
   whole = closeFile(buffer_.file) && whole;
   buffer_.file = kNoFile;
   finished_ = whole;
