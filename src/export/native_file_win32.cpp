@@ -63,13 +63,13 @@ bool setDeleteOnClose(HANDLE file, bool remove) {
 // Ctrl-C, Ctrl-Break, a closed console, logoff or shutdown: the unfinished
 // files go, then the program ends. A file is removed only when its last
 // handle is closed, so each open one is closed first (which alone removes
-// it) and then deleted by name; the files are gone before the program
-// ends, not when Windows tears the process down. The lock is never
-// released, so the main thread cannot start a move after the files are
-// gone. If the main thread is writing to a handle closed here, its write
-// fails (or, should the handle value have been taken again meanwhile, it
-// can only be DeleteFileW's own handle, which has no write access); it then
-// waits for the lock until the process ends.
+// it while its delete disposition is set) and then deleted by name: the
+// files are gone before the program ends, not when Windows tears the
+// process down. The lock is never released, so the main thread cannot
+// start a move after the files are gone. A write of the main thread on a
+// handle closed here fails; should the handle value have been taken again
+// meanwhile, it can only name DeleteFileW's own handle, which has no write
+// access. The main thread then waits for the lock until the process ends.
 BOOL WINAPI onConsoleEvent(DWORD) {
   EnterCriticalSection(&gLock);
   for (Unfinished& file : *gPending) {
