@@ -28,7 +28,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMX_WERROR=ON >/dev/n
 cmake --build "$build" -j"$(nproc)" --target qmxexport wine_tests
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DQMX_WERROR=ON >/dev/null
-cmake --build "$windows_build" -j"$(nproc)" --target qmxexport hold_file
+cmake --build "$windows_build" -j"$(nproc)" --target qmxexport hold_file end_process
 exe="$(cd "$windows_build" && pwd)/qmxexport.exe"
 
 # The manifest: Wine does not enforce the 260-character limit, so what can

@@ -7,6 +7,7 @@
 // QMX_WINDOWS_RUNNER the program that starts it (Wine) and WINEPREFIX its
 // prefix, where drive B: is made for the test; skipped without them.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -186,10 +187,44 @@ TEST_F(WindowsSafetyTest, NullDeviceTakesTheOutputs) {
   expectBackupUnchanged();
 }
 
+// Waits until a temporary file in `folder` has grown past 1 MiB, so that an
+// export is stopped while it writes, never after a delay. False when
+// `child` ended or the export into out.csv and out.qif was complete first.
+bool temporaryFileGrows(const std::string& folder, pid_t child) {
+  for (;;) {
+    if (fs::exists(folder + "/out.qif"))
+      return false;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+      std::error_code error;
+      if (entry.path().filename().string().rfind(".qmxexport-", 0) == 0 &&
+          fs::file_size(entry.path(), error) > (1u << 20) && !error) {
+        return true;
+      }
+    }
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child)
+      return false;
+  }
+}
+
+// A line from a helper's standard output, without its line end; empty if
+// it ends or says nothing for a minute.
+std::string lineFrom(int output) {
+  std::string line;
+  char c = 0;
+  pollfd ready = {output, POLLIN, 0};
+  while (poll(&ready, 1, 60000) > 0 && read(output, &c, 1) == 1 && c != '\n')
+    line += c;
+  if (!line.empty() && line.back() == '\r')
+    line.pop_back();
+  return line;
+}
+
 // Ctrl-C while the files are written (Wine passes SIGINT to the program as
-// Ctrl-C): the temporary files go, every destination stays as it was, and
-// the program ends with the status of a program stopped by Ctrl-C. The
-// signal is sent once a temporary file has grown, never after a delay.
+// Ctrl-C): the temporary files are gone by the time the program has ended,
+// every destination stays as it was, and the program ends with the status
+// of a program stopped by Ctrl-C. The folder is looked at as soon as the
+// program has ended.
 TEST_F(WindowsSafetyTest, CtrlCLeavesEveryDestinationAsItWas) {
   ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXTransDB.pdb",
                                  sample::transactionFile(65535, 90, 300)));
@@ -206,24 +241,58 @@ TEST_F(WindowsSafetyTest, CtrlCLeavesEveryDestinationAsItWas) {
     _exit(127);
   }
   ASSERT_GT(child, 0);
-  int status = 0;
-  bool ended = false;
-  bool grown = false;
-  while (!grown && !ended) {
-    for (const auto& entry : fs::directory_iterator(folder_ + "/backup")) {
-      std::error_code error;
-      if (entry.path().filename().string().rfind(".qmxexport-", 0) == 0 &&
-          fs::file_size(entry.path(), error) > (1u << 20) && !error) {
-        grown = true;
-      }
-    }
-    ended = waitpid(child, &status, WNOHANG) == child;
-  }
-  ASSERT_FALSE(ended) << "the export ended before it could be interrupted";
+  ASSERT_TRUE(temporaryFileGrows(folder_ + "/backup", child))
+      << "the export ended before it could be interrupted";
   kill(child, SIGINT);
+  int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0xC000013A & 0xFF);
+  EXPECT_EQ(folderEntries(folder_ + "/backup"), before);
+  EXPECT_EQ(readFileBytes(folder_ + "/backup/out.csv"), "the previous export\n");
+}
+
+// Ended from outside while the files are written, as the task manager or a
+// crash ends it, the program runs none of its own code: Windows itself
+// removes the temporary files with the program's handles. end_process.exe
+// ends it with TerminateProcess and says so once Windows reports the
+// program gone.
+TEST_F(WindowsSafetyTest, EndedProgramLeavesEveryDestinationAsItWas) {
+  ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXTransDB.pdb",
+                                 sample::transactionFile(65535, 90, 300)));
+  std::ofstream(folder_ + "/backup/out.csv") << "the previous export\n";
+  const std::vector<std::string> before = folderEntries(folder_ + "/backup");
+  const std::string helper = fs::path(wine_.program).parent_path().string() + "/end_process.exe";
+  ASSERT_TRUE(fs::exists(helper)) << helper;
+
+  int toHelper[2];
+  int fromHelper[2];
+  ASSERT_EQ(pipe(toHelper), 0);
+  ASSERT_EQ(pipe(fromHelper), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(toHelper[0], 0);
+    dup2(fromHelper[1], 1);
+    close(toHelper[1]);
+    close(fromHelper[0]);
+    if (chdir((folder_ + "/backup").c_str()) != 0)
+      _exit(127);
+    execl(wine_.runner.c_str(), wine_.runner.c_str(), helper.c_str(),
+          windowsPath(wine_.program).c_str(), "-o", "out.csv", "-q", "out.qif",
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(toHelper[0]);
+  close(fromHelper[1]);
+  ASSERT_GT(child, 0);
+  EXPECT_EQ(lineFrom(fromHelper[0]), "started");
+  const bool grown = temporaryFileGrows(folder_ + "/backup", child);
+  EXPECT_EQ(write(toHelper[1], "\n", 1), 1);
+  EXPECT_EQ(lineFrom(fromHelper[0]), "ended");
+  close(toHelper[1]);
+  close(fromHelper[0]);
+  waitpid(child, nullptr, 0);
+  ASSERT_TRUE(grown) << "the export ended before it could be ended from outside";
   EXPECT_EQ(folderEntries(folder_ + "/backup"), before);
   EXPECT_EQ(readFileBytes(folder_ + "/backup/out.csv"), "the previous export\n");
 }

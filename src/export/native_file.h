@@ -60,6 +60,10 @@ bool writeAll(NativeFile file, const char* data, size_t size);
 
 // Puts what was written on the disk itself.
 bool syncFile(NativeFile file);
+// Marks a whole temporary file to stay when it is closed. Until then, on
+// Windows, a temporary file goes when it is closed or when the program dies
+// in any way; elsewhere it stays until removed.
+bool keepFile(NativeFile file);
 bool closeFile(NativeFile file);
 
 // Moves `from` over `to` in one step: afterwards `to` is either what it was

@@ -287,6 +287,10 @@ bool syncFile(NativeFile file) {
   return fsync(descriptor(file)) == 0;
 }
 
+bool keepFile(NativeFile) {
+  return true;
+}
+
 bool closeFile(NativeFile file) {
   return close(descriptor(file)) == 0;
 }

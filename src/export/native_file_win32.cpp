@@ -23,38 +23,69 @@ HANDLE handleOf(NativeFile file) {
   return reinterpret_cast<HANDLE>(file);
 }
 
+// A temporary file not yet moved into place, and its handle while it is
+// open (INVALID_HANDLE_VALUE once closed).
+struct Unfinished {
+  std::wstring name;
+  HANDLE handle;
+  bool deletesItself;  // Windows deletes it with its last handle
+};
+
 // The unfinished files and the lock that keeps the console handler (which
-// runs on a thread of its own) out while files are created, registered and
-// moved into place.
+// runs on a thread of its own) out while files are created, registered,
+// closed and moved into place. A handle is closed and marked closed under
+// the lock, so the handler never closes a handle value that the main thread
+// has already closed and that may since name something else.
 CRITICAL_SECTION gLock;
-std::vector<std::wstring>* gPending = nullptr;
+std::vector<Unfinished>* gPending = nullptr;
 bool gReady = false;
 
 void ensureReady() {
   if (gReady)
     return;
   InitializeCriticalSection(&gLock);
-  static std::vector<std::wstring> pending;
+  static std::vector<Unfinished> pending;
   gPending = &pending;
   gReady = true;
 }
 
 void forget(const std::wstring& path) {
   for (auto it = gPending->begin(); it != gPending->end(); ++it) {
-    if (*it == path) {
+    if (it->name == path) {
       gPending->erase(it);
       return;
     }
   }
 }
 
+// Whether Windows deletes the file when its last handle is closed, which
+// also happens when the process dies in any way.
+bool setDeleteOnClose(HANDLE file, bool remove) {
+  FILE_DISPOSITION_INFO disposition;
+  disposition.DeleteFile = remove ? TRUE : FALSE;
+  return SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition) !=
+         0;
+}
+
 // Ctrl-C, Ctrl-Break, a closed console, logoff or shutdown: the unfinished
-// files go, then the program ends. The lock is never released, so the main
-// thread cannot start a move after the files are gone.
+// files go, then the program ends. A file is removed only when its last
+// handle is closed, so each open one is closed first (which alone removes
+// it while its delete disposition is set) and then deleted by name: the
+// files are gone before the program ends, not when Windows tears the
+// process down. The lock is never released, so the main thread cannot
+// start a move after the files are gone. A write of the main thread on a
+// handle closed here fails; should the handle value have been taken again
+// meanwhile, it can only name DeleteFileW's own handle, which has no write
+// access. The main thread then waits for the lock until the process ends.
 BOOL WINAPI onConsoleEvent(DWORD) {
   EnterCriticalSection(&gLock);
-  for (const std::wstring& path : *gPending)
-    DeleteFileW(path.c_str());
+  for (Unfinished& file : *gPending) {
+    if (file.handle != INVALID_HANDLE_VALUE) {
+      CloseHandle(file.handle);
+      file.handle = INVALID_HANDLE_VALUE;
+    }
+    DeleteFileW(file.name.c_str());
+  }
   ExitProcess(kInterruptedExitCode);
   return TRUE;
 }
@@ -275,11 +306,17 @@ NativeFile createTemporaryFile(const std::string& path, const std::string&) {
   // did; read-only files are never replaced (isWritable).
   ensureReady();
   const std::wstring name = utf8ToWide(path);
+  // Until keepFile, Windows deletes the file with its last handle, so that
+  // a process ended any way at all (the task manager, a crash) leaves
+  // nothing behind. DELETE access is what the move needs anyway. Where the
+  // file system cannot do that, the file is removed as before: by the
+  // console handler or on failure.
   EnterCriticalSection(&gLock);
-  const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE)
-    gPending->push_back(name);
+    gPending->push_back({name, file, setDeleteOnClose(file, true)});
   LeaveCriticalSection(&gLock);
   return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<NativeFile>(file);
 }
@@ -329,8 +366,36 @@ bool syncFile(NativeFile file) {
   return FlushFileBuffers(handleOf(file)) != 0;
 }
 
+bool keepFile(NativeFile file) {
+  ensureReady();
+  EnterCriticalSection(&gLock);
+  bool kept = true;
+  for (Unfinished& pending : *gPending) {
+    if (pending.handle != handleOf(file) || !pending.deletesItself)
+      continue;
+    // Checked afterwards too: a file system that took the request but
+    // still deletes the file would otherwise lose the finished export.
+    FILE_STANDARD_INFO standard;
+    kept = setDeleteOnClose(pending.handle, false) &&
+           GetFileInformationByHandleEx(pending.handle, FileStandardInfo, &standard,
+                                        sizeof standard) &&
+           !standard.DeletePending;
+    pending.deletesItself = !kept;
+  }
+  LeaveCriticalSection(&gLock);
+  return kept;
+}
+
 bool closeFile(NativeFile file) {
-  return CloseHandle(handleOf(file)) != 0;
+  ensureReady();
+  EnterCriticalSection(&gLock);
+  for (Unfinished& pending : *gPending) {
+    if (pending.handle == handleOf(file))
+      pending.handle = INVALID_HANDLE_VALUE;
+  }
+  const bool closed = CloseHandle(handleOf(file)) != 0;
+  LeaveCriticalSection(&gLock);
+  return closed;
 }
 
 void holdInterrupts() {

@@ -258,6 +258,9 @@ bool OutputFile::finish() {
   // not leave an empty file where the old export was.
   if (!temporary_.empty() && !syncFile(buffer_.file))
     whole = fail();
+  // Until now the file goes by itself if the program dies.
+  if (whole && !temporary_.empty() && !keepFile(buffer_.file))
+    whole = fail();
   if (!closeFile(buffer_.file))
     whole = fail();
   buffer_.file = kNoFile;
