@@ -62,8 +62,9 @@ bool TransactionDatabase::readFrom(ByteSource& file) {
   // Nearly every record is a regular transaction; reserving keeps the
   // largest backups from doubling their memory while the collection grows.
   transactions.reserve(entries.size());
+  // One record read into again and again: every read sets all of its fields.
+  TransactionRecord record;
   for (const RecordListEntry& entry : entries) {
-    TransactionRecord record;
     ByteReader in = recordReader(file, entry);
     if (!record.readFrom(in)) {
       ++damage.unreadableRecords;
