@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -165,6 +170,61 @@ TEST(FormatRateTest, WritesSixSignificantDigits) {
   };
   for (const RateCase& c : cases) {
     EXPECT_EQ(formatRate(c.rate, c.decimalSymbol), c.expected) << c.rate;
+  }
+}
+
+// Most rates take a short way to their six digits; every rate must still
+// print exactly as the exact conversion prints it. Ratios of amounts in
+// cents as a backup holds them, the values next to halves and to the decade
+// limits where the short way must give up, and random bit patterns.
+TEST(FormatRateTest, ShortWayAgreesWithTheExactConversion) {
+  auto exact = [](double rate) {
+    std::array<char, 64> buffer{};
+    const std::to_chars_result written = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
+                                                       rate, std::chars_format::general, 6);
+    return std::string(buffer.data(), written.ptr);
+  };
+  std::vector<double> rates = {1.0625,
+                               0.0001,
+                               0.00010000000000000001,
+                               0.000099999949999,
+                               999999.4,
+                               999999.5,
+                               999999.49999999994,
+                               1e6,
+                               1.234565,
+                               1.2345650000000001,
+                               0.1234565,
+                               123456.5,
+                               9.999995,
+                               99999.95,
+                               0.5,
+                               1.0 / 3.0};
+  for (double rate : std::vector<double>(rates)) {
+    rates.push_back(std::nextafter(rate, 0.0));
+    rates.push_back(std::nextafter(rate, 2e6));
+  }
+  std::mt19937_64 random(20240601);
+  for (int i = 0; i < 200000; ++i) {
+    const double amount = static_cast<double>(random() % 100000000) / 100.0;
+    const double accountAmount = static_cast<double>(random() % 100000000) / 100.0;
+    if (amount != 0.0)
+      rates.push_back(accountAmount / amount);
+    // Six digits and a half in every decade the short way covers.
+    const double half = (static_cast<double>(random() % 900000 + 100000) + 0.5) *
+                        std::pow(10.0, static_cast<int>(random() % 10) - 9);
+    rates.push_back(half);
+    uint64_t bits = random();
+    double any = 0.0;
+    std::memcpy(&any, &bits, sizeof any);
+    rates.push_back(any);
+  }
+  for (double rate : rates) {
+    for (double signedRate : {rate, -rate}) {
+      if (std::isfinite(signedRate)) {
+        ASSERT_EQ(formatRate(signedRate, "."), exact(signedRate)) << signedRate;
+      }
+    }
   }
 }
 

@@ -37,25 +37,53 @@ void writeLine(std::ostream& stream, std::string_view code, std::string_view tex
   stream.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
-// The QIF-safe form of the text from `start` to the end of `out`.
-void makeQifSafe(std::string& out, size_t start) {
-  replaceBytes(out, start, '/', '\\');
-  replaceBytes(out, start, '|', '!');
-  replaceBytes(out, start, '[', '{');
-  replaceBytes(out, start, ']', '}');
+// The same on the bytes from `at` to `end`.
+void replaceBytes(char* at, char* const end, char from, char to) {
+  while ((at = static_cast<char*>(std::memchr(at, from, static_cast<size_t>(end - at)))) !=
+         nullptr) {
+    *at++ = to;
+  }
+}
+
+void blankLineBreaks(char* begin, char* end) {
+  replaceBytes(begin, end, '\r', ' ');
+  replaceBytes(begin, end, '\n', ' ');
+}
+
+// The QIF-safe form of the bytes from `begin` to `end`.
+void makeQifSafe(char* begin, char* end) {
+  replaceBytes(begin, end, '/', '\\');
+  replaceBytes(begin, end, '|', '!');
+  replaceBytes(begin, end, '[', '{');
+  replaceBytes(begin, end, ']', '}');
+}
+
+// Copies a text to `at`; returns the end of the copy.
+char* putText(char* at, std::string_view text) {
+  if (!text.empty())
+    std::memcpy(at, text.data(), text.size());
+  return at + text.size();
+}
+
+// One line at `at`, as appendLine makes it; returns the end of the line.
+char* putLine(char* at, std::string_view code, std::string_view text = {}) {
+  at = putText(at, code);
+  char* const textStart = at;
+  at = putText(at, text);
+  blankLineBreaks(textStart, at);
+  *at++ = '\n';
+  return at;
 }
 
 // The T line: the amount an importer books, the stored amount for a credit
 // and negated for a debit (a debit of -5.00 is money coming in: 5.00).
-void appendAmountLine(std::string& out, const TransactionRow& row) {
+char* putAmountLine(char* at, const TransactionRow& row) {
   const std::string_view amount = row.accountAmount;
-  if (row.debitCredit != "Debit") {
-    appendLine(out, "T", amount);
-  } else if (!amount.empty() && amount[0] == '-') {
-    appendLine(out, "T", amount.substr(1));
-  } else {
-    appendLine(out, "T-", amount);
-  }
+  if (std::string_view(row.debitCredit) != "Debit")
+    return putLine(at, "T", amount);
+  if (!amount.empty() && amount[0] == '-')
+    return putLine(at, "T", amount.substr(1));
+  return putLine(at, "T-", amount);
 }
 
 }  // namespace
@@ -92,29 +120,39 @@ void writeQifTypeHeader(std::ostream& stream) {
 
 void appendQifEntry(std::string& out, const TransactionRow& row,
                     const std::string& transferAccount) {
-  appendLine(out, "D", row.date);
-  appendAmountLine(out, row);
+  // The entry is written straight into room made for its longest form and
+  // cut to what was written at the end: one copy per text, each line break
+  // or QIF-special byte then replaced inside the copy.
+  const bool transfer = !transferAccount.empty();
+  const std::string_view name = transfer ? transferAccount : row.category;
+  const size_t room = row.date.size() + row.accountAmount.size() + row.checkNumber.size() +
+                      row.payee.size() + row.memo.size() + name.size() + 32;
+  const size_t start = out.size();
+  out.resize(start + room);
+  char* const begin = &out[start];
+  char* at = putLine(begin, "D", row.date);
+  at = putAmountLine(at, row);
   if (!row.reconciled.empty()) {
-    appendLine(out, "CX");
+    at = putLine(at, "CX");
   } else if (!row.cleared.empty()) {
-    appendLine(out, "C*");
+    at = putLine(at, "C*");
   }
   if (!row.checkNumber.empty())
-    appendLine(out, "N", row.checkNumber);
-  appendLine(out, "P", row.payee);
-  appendLine(out, "M", row.memo);
-  // The L line: its name made QIF-safe in place, then the line ended the
-  // way appendLine ends it.
-  const bool transfer = !transferAccount.empty();
-  out += transfer ? "L[" : "L";
-  const size_t nameStart = out.size();
-  out += transfer ? transferAccount : row.category;
-  makeQifSafe(out, nameStart);
+    at = putLine(at, "N", row.checkNumber);
+  at = putLine(at, "P", row.payee);
+  at = putLine(at, "M", row.memo);
+  // The L line: its name made QIF-safe, then its line breaks blanked like
+  // those of every other line.
+  at = putText(at, transfer ? "L[" : "L");
+  char* const nameStart = at;
+  at = putText(at, name);
+  makeQifSafe(nameStart, at);
   if (transfer)
-    out += ']';
-  blankLineBreaks(out, nameStart);
-  out += '\n';
-  appendLine(out, "^");
+    *at++ = ']';
+  blankLineBreaks(nameStart, at);
+  *at++ = '\n';
+  at = putLine(at, "^");
+  out.resize(start + static_cast<size_t>(at - begin));
 }
 
 void writeQifEntry(std::ostream& stream, const TransactionRow& row,
@@ -135,6 +173,6 @@ bool isBookableAmount(const std::string& amount) {
 
 std::string qifSafeName(const std::string& name) {
   std::string safe = name;
-  makeQifSafe(safe, 0);
+  makeQifSafe(&safe[0], &safe[0] + safe.size());
   return safe;
 }

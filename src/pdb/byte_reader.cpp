@@ -6,31 +6,6 @@
 #include <filesystem>
 #include <system_error>
 
-uint16_t swap16(const std::array<uint8_t, 2>& bytes) {
-  return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
-}
-
-uint32_t swap32(const std::array<uint8_t, 4>& bytes) {
-  uint32_t value = 0;
-  for (uint8_t byte : bytes)
-    value = (value << 8) | byte;
-  return value;
-}
-
-uint64_t swap64(const std::array<uint8_t, 8>& bytes) {
-  uint64_t value = 0;
-  for (uint8_t byte : bytes)
-    value = (value << 8) | byte;
-  return value;
-}
-
-double doubleFromBits(uint64_t bits) {
-  static_assert(sizeof(double) == sizeof(uint64_t), "doubles must be 64-bit");
-  double value = 0.0;
-  std::memcpy(&value, &bits, sizeof value);
-  return value;
-}
-
 namespace {
 
 // How much of a file is held at a time: a few hundred records.
@@ -190,9 +165,10 @@ bool ByteReader::readI16(int16_t* out) {
 }
 
 bool ByteReader::readText(char* field, size_t width) {
-  std::fill_n(field, width, '\0');
-  if (failed)
+  if (failed) {
+    std::fill_n(field, width, '\0');
     return false;
+  }
   // The text runs up to its NUL; a text without one before the limit is cut
   // off. Surplus characters are consumed but not stored: the last place stays
   // NUL.
@@ -202,6 +178,7 @@ bool ByteReader::readText(char* field, size_t width) {
     size_t available = 0;
     const uint8_t* bytes = source->fetchSome(position, limit, &available);
     if (bytes == nullptr) {
+      std::fill_n(field + stored, width - stored, '\0');
       position = limit;
       failed = true;
       return false;
@@ -209,10 +186,11 @@ bool ByteReader::readText(char* field, size_t width) {
     const uint8_t* nul = static_cast<const uint8_t*>(std::memchr(bytes, 0, available));
     const size_t length = nul == nullptr ? available : static_cast<size_t>(nul - bytes);
     const size_t taken = std::min(length, room - stored);
-    std::transform(bytes, bytes + taken, field + stored,
-                   [](uint8_t byte) { return static_cast<char>(byte); });
+    std::memcpy(field + stored, bytes, taken);
     stored += taken;
     if (nul != nullptr) {
+      // Only the places after the text are cleared; the text was copied.
+      std::fill_n(field + stored, width - stored, '\0');
       position += length + 1;
       return true;
     }

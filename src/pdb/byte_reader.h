@@ -16,10 +16,31 @@
 
 // Big-endian byte groups to host values. They take the bytes exactly as they
 // stand in the file, so the result is the same on every host.
-uint16_t swap16(const std::array<uint8_t, 2>& bytes);
-uint32_t swap32(const std::array<uint8_t, 4>& bytes);
-uint64_t swap64(const std::array<uint8_t, 8>& bytes);
-double doubleFromBits(uint64_t bits);
+// Inline, since every record takes several apart.
+inline uint16_t swap16(const std::array<uint8_t, 2>& bytes) {
+  return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
+}
+
+inline uint32_t swap32(const std::array<uint8_t, 4>& bytes) {
+  uint32_t value = 0;
+  for (uint8_t byte : bytes)
+    value = (value << 8) | byte;
+  return value;
+}
+
+inline uint64_t swap64(const std::array<uint8_t, 8>& bytes) {
+  uint64_t value = 0;
+  for (uint8_t byte : bytes)
+    value = (value << 8) | byte;
+  return value;
+}
+
+inline double doubleFromBits(uint64_t bits) {
+  static_assert(sizeof(double) == sizeof(uint64_t), "doubles must be 64-bit");
+  double value = 0.0;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
 
 // The bytes of one file: a regular file read through a window that moves
 // with the reads, or an image in memory.
@@ -128,10 +149,13 @@ std::string fieldText(const std::array<char, N>& field) {
   return std::string(field.data(), fieldLength(field));
 }
 
-// The same, into a string that keeps its memory for the next text.
+// The same, into a string that keeps its memory for the next text. Cleared
+// and appended to: cheaper than assign(), which must allow for a source
+// inside the string itself.
 template <size_t N>
 void assignFieldText(std::string& text, const std::array<char, N>& field) {
-  text.assign(field.data(), fieldLength(field));
+  text.clear();
+  text.append(field.data(), fieldLength(field));
 }
 
 #endif  // QMX_PDB_BYTE_READER_H_

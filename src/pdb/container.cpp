@@ -39,9 +39,13 @@ std::vector<RecordListEntry> readRecordList(ByteReader& in, uint16_t recordCount
   std::vector<RecordListEntry> entries;
   entries.reserve(recordCount);
   for (uint16_t i = 0; i < recordCount; ++i) {
-    RecordListEntry entry;
-    if (!in.readU32(&entry.dataOffset) || !in.readU32(&entry.attributesAndUniqueId))
+    // Both numbers of an entry in one read; a cut entry is not listed.
+    std::array<uint8_t, 8> bytes{};
+    if (!in.readArray(&bytes))
       break;
+    RecordListEntry entry;
+    entry.dataOffset = swap32({bytes[0], bytes[1], bytes[2], bytes[3]});
+    entry.attributesAndUniqueId = swap32({bytes[4], bytes[5], bytes[6], bytes[7]});
     entries.push_back(entry);
   }
   if (recordCount != 0)

@@ -78,32 +78,42 @@ bool TransactionDatabase::readFrom(ByteSource& file) {
   // Nearly every record is a regular transaction; reserving keeps the
   // largest backups from doubling their memory while the collection grows.
   transactions.reserve(entries.size());
+  // One record read into again and again: every read sets all of its fields.
+  TransactionRecord record;
   for (size_t i = 0; i < entries.size(); ++i) {
-    TransactionRecord record;
-    bool readable = false;
+    StoredRecord& outcome = stored[i];
     const StoredRecord& first = stored[extents[i].firstSharer];
-    if (extents[i].firstSharer != i) {
-      readable = first.readable;
-      if (first.collection != nullptr)
+    if (&first != &outcome) {
+      // The record was read for the first entry at this offset: this entry
+      // takes what became of it (damaged, dropped, or stored once more).
+      outcome.readable = first.readable;
+      if (!first.readable) {
+        ++damage.unreadableRecords;
+      } else if (first.collection != nullptr) {
         record = (*first.collection)[first.position];
-    } else {
-      ByteReader in = recordReader(file, extents[i]);
-      readable = record.readFrom(in);
+        outcome.collection = first.collection;
+        outcome.position = outcome.collection->size();
+        outcome.collection->push_back(record);
+      }
+      continue;
     }
-    stored[i].readable = readable;
-    if (!readable) {
+    ByteReader in = recordReader(file, extents[i]);
+    outcome.readable = record.readFrom(in);
+    if (!outcome.readable) {
       ++damage.unreadableRecords;
-    } else if (record.entryKind == 0) {
-      stored[i].collection = &kind0Entries;
+      continue;
+    }
+    if (record.entryKind == 0) {
+      outcome.collection = &kind0Entries;
     } else if (record.entryKind == 1) {
-      stored[i].collection = &kind1Entries;
+      outcome.collection = &kind1Entries;
     } else if (record.entryKind == 2) {
-      stored[i].collection = &transactions;
+      outcome.collection = &transactions;
     }
     // Any other entry kind is dropped silently.
-    if (stored[i].collection != nullptr) {
-      stored[i].position = stored[i].collection->size();
-      stored[i].collection->push_back(record);
+    if (outcome.collection != nullptr) {
+      outcome.position = outcome.collection->size();
+      outcome.collection->push_back(record);
     }
   }
   return true;

@@ -1,5 +1,6 @@
 #include "render/amounts.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -53,14 +54,66 @@ std::string wholeNumberDigits(double magnitude) {
 }
 
 // NaN and the infinities, which have no digits to round.
-bool formatNonFinite(double value, std::string* text) {
+bool appendNonFinite(std::string& out, double value) {
   if (std::isnan(value)) {
-    *text = "nan";
+    out += "nan";
   } else if (std::isinf(value)) {
-    *text = value < 0.0 ? "-inf" : "inf";
+    out += value < 0.0 ? "-inf" : "inf";
   } else {
     return false;
   }
+  return true;
+}
+
+// Powers of ten that doubles hold exactly, and those that start each
+// decade from 10^-4 to 10^5 (near enough: the product below checks).
+constexpr std::array<double, 10> kExactPowers = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+constexpr std::array<double, 10> kDecades = {1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5};
+
+// The %g text of a rate that %g writes without an exponent (10^-4 up to
+// 999999.5), when its six digits can be told from a double product: the
+// rate scaled to six integer digits is off by less than 2^-33 from the true
+// product, so when it lies clearly away from a half, its rounding is the
+// exact one. False (nothing written) for every other rate, which then takes
+// the exact conversion.
+bool plainRateText(double rate, std::array<char, 64>& buffer, char** end) {
+  const double magnitude = std::fabs(rate);
+  if (!(magnitude >= kDecades.front() && magnitude < 1e6))
+    return false;
+  int exponent = 5;  // 10^exponent <= magnitude, near enough
+  while (exponent > -4 && magnitude < kDecades[static_cast<size_t>(exponent + 4)])
+    --exponent;
+  const double scaled = magnitude * kExactPowers[static_cast<size_t>(5 - exponent)];
+  if (!(scaled >= 100000.0 && scaled < 999999.5))
+    return false;
+  const double whole = std::floor(scaled);
+  if (std::fabs(scaled - whole - 0.5) < 1e-6)
+    return false;  // a half, or too near one to tell
+  uint32_t digits = static_cast<uint32_t>(whole) + (scaled - whole > 0.5 ? 1 : 0);
+  std::array<char, 6> sixDigits{};
+  for (size_t i = sixDigits.size(); i-- > 0; digits /= 10)
+    sixDigits[i] = static_cast<char>('0' + digits % 10);
+  // No trailing zeros after the point, and no point without decimals.
+  size_t kept = sixDigits.size();
+  const size_t integerDigits = exponent >= 0 ? static_cast<size_t>(exponent) + 1 : 0;
+  while (kept > integerDigits && sixDigits[kept - 1] == '0')
+    --kept;
+  char* at = buffer.data();
+  if (rate < 0.0)
+    *at++ = '-';
+  if (exponent >= 0) {
+    at = std::copy_n(sixDigits.data(), integerDigits, at);
+    if (kept > integerDigits) {
+      *at++ = '.';
+      at = std::copy(sixDigits.data() + integerDigits, sixDigits.data() + kept, at);
+    }
+  } else {
+    *at++ = '0';
+    *at++ = '.';
+    at = std::fill_n(at, -exponent - 1, '0');
+    at = std::copy_n(sixDigits.data(), kept, at);
+  }
+  *end = at;
   return true;
 }
 
@@ -69,8 +122,14 @@ bool formatNonFinite(double value, std::string* text) {
 std::string formatAmount(double value, const CurrencyRecord& currency,
                          const std::string& decimalSymbol) {
   std::string text;
-  if (formatNonFinite(value, &text))
-    return text;
+  appendAmount(text, value, currency, decimalSymbol);
+  return text;
+}
+
+void appendAmount(std::string& out, double value, const CurrencyRecord& currency,
+                  const std::string& decimalSymbol) {
+  if (appendNonFinite(out, value))
+    return;
   const bool twoDecimals = currency.hasDecimals != 0;
   const int64_t scale = twoDecimals ? 100 : 1;
   // From 2^52 on a value is whole already; scaling it by 100 and back could
@@ -80,8 +139,7 @@ std::string formatAmount(double value, const CurrencyRecord& currency,
     rounded = twoDecimals ? roundHalfAway(value * 100.0) * 0.01 : roundHalfAway(value);
   }
   if (rounded < 0.0)
-    text = "-";
-  std::string integerDigits;
+    out += '-';
   int64_t fractionDigits = 0;
   if (std::fabs(rounded) < kTwoTo63) {
     int64_t integer = static_cast<int64_t>(rounded);
@@ -93,45 +151,63 @@ std::string formatAmount(double value, const CurrencyRecord& currency,
     }
     const uint64_t magnitude =
         integer < 0 ? 0 - static_cast<uint64_t>(integer) : static_cast<uint64_t>(integer);
-    integerDigits = std::to_string(magnitude);
+    std::array<char, 24> digits{};
+    const std::to_chars_result written =
+        std::to_chars(digits.data(), digits.data() + digits.size(), magnitude);
+    out.append(digits.data(), written.ptr);
   } else {
     // Beyond 64 bits: the stored whole number, digit for digit.
-    integerDigits = wholeNumberDigits(std::fabs(rounded));
+    out += wholeNumberDigits(std::fabs(rounded));
   }
-  text += integerDigits;
   if (twoDecimals) {
-    text += decimalSymbol;
-    text += twoDigits(static_cast<int>(fractionDigits));
+    out += decimalSymbol;
+    appendTwoDigits(out, static_cast<int>(fractionDigits));
   }
-  return text;
 }
 
 std::string formatRate(double rate, const std::string& decimalSymbol) {
   std::string text;
-  if (formatNonFinite(rate, &text))
-    return text;
+  appendRate(text, rate, decimalSymbol);
+  return text;
+}
+
+void appendRate(std::string& out, double rate, const std::string& decimalSymbol) {
+  if (appendNonFinite(out, rate))
+    return;
   // The classic %g notation, independent of any locale: six significant
-  // digits, no trailing zeros, an exponent of at least two digits.
+  // digits, no trailing zeros, an exponent of at least two digits. Most
+  // rates take the short way; the others the exact conversion.
   std::array<char, 64> buffer{};
-  const std::to_chars_result written = std::to_chars(buffer.data(), buffer.data() + buffer.size(),
-                                                     rate, std::chars_format::general, 6);
-  text.assign(buffer.data(), written.ptr);
-  if (decimalSymbol.empty() || decimalSymbol == ".")
-    return text;
+  char* end = nullptr;
+  if (!plainRateText(rate, buffer, &end)) {
+    end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rate,
+                        std::chars_format::general, 6)
+              .ptr;
+  }
+  if (decimalSymbol.empty() || (decimalSymbol.size() == 1 && decimalSymbol[0] == '.')) {
+    out.append(buffer.data(), end);
+    return;
+  }
   // The first character: a UTF-8 character whole (with -u), else one byte.
   const size_t length = utf8CharacterLength(decimalSymbol);
-  const std::string symbol = decimalSymbol.substr(0, length > 0 ? length : 1);
-  std::string replaced;
-  for (char c : text) {
-    if (c == '.') {
-      replaced += symbol;
+  const size_t symbolLength = length > 0 ? length : 1;
+  for (const char* at = buffer.data(); at != end; ++at) {
+    if (*at == '.') {
+      out.append(decimalSymbol, 0, symbolLength);
     } else {
-      replaced += c;
+      out += *at;
     }
   }
-  return replaced;
 }
 
 std::string formatTime(int8_t hour, int8_t minute, const std::string& timeSeparator) {
-  return twoDigits(hour) + timeSeparator + twoDigits(minute);
+  std::string text;
+  appendTime(text, hour, minute, timeSeparator);
+  return text;
+}
+
+void appendTime(std::string& out, int8_t hour, int8_t minute, const std::string& timeSeparator) {
+  appendTwoDigits(out, hour);
+  out += timeSeparator;
+  appendTwoDigits(out, minute);
 }

@@ -19,4 +19,11 @@ std::string formatAmount(double value, const CurrencyRecord& currency,
 std::string formatRate(double rate, const std::string& decimalSymbol);
 std::string formatTime(int8_t hour, int8_t minute, const std::string& timeSeparator);
 
+// The same three texts appended to `out`, for a caller that keeps one
+// string from row to row.
+void appendAmount(std::string& out, double value, const CurrencyRecord& currency,
+                  const std::string& decimalSymbol);
+void appendRate(std::string& out, double rate, const std::string& decimalSymbol);
+void appendTime(std::string& out, int8_t hour, int8_t minute, const std::string& timeSeparator);
+
 #endif  // QMX_RENDER_AMOUNTS_H_

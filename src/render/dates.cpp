@@ -1,6 +1,7 @@
 #include "render/dates.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <limits>
 
@@ -29,13 +30,29 @@ int32_t parsePiece(const std::string& piece) {
   return negative ? -value : value;
 }
 
+// A number in decimal, appended.
+void appendDecimal(std::string& out, int64_t value) {
+  std::array<char, 24> digits{};
+  const std::to_chars_result written =
+      std::to_chars(digits.data(), digits.data() + digits.size(), value);
+  out.append(digits.data(), written.ptr);
+}
+
 }  // namespace
 
 std::string twoDigits(int value) {
-  if (value < 0 || value > 99)
-    return std::to_string(value);
+  std::string text;
+  appendTwoDigits(text, value);
+  return text;
+}
+
+void appendTwoDigits(std::string& out, int value) {
+  if (value < 0 || value > 99) {
+    appendDecimal(out, value);
+    return;
+  }
   const char digits[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
-  return std::string(digits, 2);
+  out.append(digits, 2);
 }
 
 uint32_t dayNumber(int8_t month, int8_t day, int32_t year) {
@@ -76,32 +93,43 @@ uint32_t parseIsoDateText(std::string text) {
 
 std::string formatIsoDate(int8_t month, int8_t day, int32_t year) {
   std::string text;
+  appendIsoDate(text, month, day, year);
+  return text;
+}
+
+void appendIsoDate(std::string& out, int8_t month, int8_t day, int32_t year) {
   if (year >= 0 && year <= 9999) {
-    text = twoDigits(year / 100) + twoDigits(year % 100);
+    appendTwoDigits(out, year / 100);
+    appendTwoDigits(out, year % 100);
   } else {
     char buffer[16];
     std::snprintf(buffer, sizeof buffer, "%04d", static_cast<int>(year));
-    text = buffer;
+    out += buffer;
   }
-  text += '-';
-  text += twoDigits(month);
-  text += '-';
-  text += twoDigits(day);
-  return text;
+  out += '-';
+  appendTwoDigits(out, month);
+  out += '-';
+  appendTwoDigits(out, day);
 }
 
 std::string formatDate(int8_t month, int8_t day, int32_t year, bool monthFirst,
                        const std::string& dateSeparator, bool twoDigitYear) {
-  std::string text = twoDigits(monthFirst ? month : day);
-  text += dateSeparator;
-  text += twoDigits(monthFirst ? day : month);
-  text += dateSeparator;
+  std::string text;
+  appendDate(text, month, day, year, monthFirst, dateSeparator, twoDigitYear);
+  return text;
+}
+
+void appendDate(std::string& out, int8_t month, int8_t day, int32_t year, bool monthFirst,
+                const std::string& dateSeparator, bool twoDigitYear) {
+  appendTwoDigits(out, monthFirst ? month : day);
+  out += dateSeparator;
+  appendTwoDigits(out, monthFirst ? day : month);
+  out += dateSeparator;
   if (twoDigitYear) {
     // The last two digits of the year's magnitude, for years of any length.
     const int64_t magnitude = year < 0 ? -static_cast<int64_t>(year) : year;
-    text += twoDigits(static_cast<int>(magnitude % 100));
+    appendTwoDigits(out, static_cast<int>(magnitude % 100));
   } else {
-    text += std::to_string(year);
+    appendDecimal(out, year);
   }
-  return text;
 }

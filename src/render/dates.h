@@ -22,9 +22,16 @@ uint32_t parseIsoDateText(std::string text);
 
 // A number as "%02d" prints it: 0 to 99 with two digits, any other as it is.
 std::string twoDigits(int value);
+void appendTwoDigits(std::string& out, int value);
 
 // YYYY-MM-DD: the year with at least four digits, month and day with two,
 // the numbers printed as stored.
 std::string formatIsoDate(int8_t month, int8_t day, int32_t year);
+
+// The same two notations appended to `out`, for a caller that keeps one
+// string from row to row.
+void appendDate(std::string& out, int8_t month, int8_t day, int32_t year, bool monthFirst,
+                const std::string& dateSeparator, bool twoDigitYear);
+void appendIsoDate(std::string& out, int8_t month, int8_t day, int32_t year);
 
 #endif  // QMX_RENDER_DATES_H_

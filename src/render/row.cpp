@@ -1,5 +1,8 @@
 #include "render/row.h"
 
+#include <cstring>
+#include <string_view>
+
 #include "render/amounts.h"
 #include "render/dates.h"
 #include "render/text_encoding.h"
@@ -7,6 +10,12 @@
 namespace {
 
 const char kNotFound[] = "???";
+
+// Replaces `text`, keeping its memory (see assignFieldText).
+void setText(std::string& text, std::string_view value) {
+  text.clear();
+  text.append(value.data(), value.size());
+}
 
 // The account text for an account ID, into `text`: noAccountName for 0,
 // "???" when no account has the ID. Returns the account's position, or the
@@ -18,7 +27,7 @@ size_t assignAccountText(std::string& text, const ListDatabase& listDatabase, ui
   }
   const size_t found = listDatabase.findAccount(id);
   if (found == listDatabase.accounts().size()) {
-    text = kNotFound;
+    setText(text, kNotFound);
   } else {
     assignFieldText(text, listDatabase.accounts()[found].name);
   }
@@ -35,12 +44,12 @@ CurrencyRecord currencyById(const ListDatabase& listDatabase, uint32_t id) {
 void assignCategoryText(std::string& text, const ListDatabase& listDatabase, uint32_t id,
                         const std::string& defaultCategory) {
   if (id == 0) {
-    text = defaultCategory;
+    setText(text, defaultCategory);
     return;
   }
   const size_t index = listDatabase.findCategory(id);
   if (index == listDatabase.categories().size()) {
-    text = kNotFound;
+    setText(text, kNotFound);
   } else {
     assignFieldText(text, listDatabase.categories()[index].name);
   }
@@ -49,12 +58,16 @@ void assignCategoryText(std::string& text, const ListDatabase& listDatabase, uin
 // Line feeds become spaces so that a memo stays on one line.
 void assignMemoText(std::string& memo, const TransactionRecord& record) {
   assignFieldText(memo, record.memo);
-  for (size_t at = memo.find('\n'); at != std::string::npos; at = memo.find('\n', at + 1))
-    memo[at] = ' ';
+  char* at = &memo[0];
+  char* const end = at + memo.size();
+  while ((at = static_cast<char*>(std::memchr(at, '\n', static_cast<size_t>(end - at)))) !=
+         nullptr) {
+    *at++ = ' ';
+  }
 }
 
-const char* flagText(uint8_t flag, const char* word) {
-  return flag != 0 ? word : "";
+std::string_view flagText(uint8_t flag, std::string_view word) {
+  return flag != 0 ? word : std::string_view();
 }
 
 // With -u the account filter also takes the account name in UTF-8, the form
@@ -76,7 +89,9 @@ void convertDatabaseTexts(TransactionRow& row) {
 }  // namespace
 
 bool isAllAccounts(const std::string& accountName) {
-  return accountName == "all" || accountName == "All" || accountName == "ALL";
+  // Compared as views: the lengths are known, so no string is measured.
+  const std::string_view name = accountName;
+  return name == "all" || name == "All" || name == "ALL";
 }
 
 bool renderTransactionRow(const ListDatabase& listDatabase, const CurrencyRecord& homeCurrency,
@@ -95,24 +110,31 @@ bool renderTransactionRow(const ListDatabase& listDatabase, const CurrencyRecord
   const CurrencyRecord currency = currencyById(listDatabase, record.currencyId);
   assignCategoryText(row.category, listDatabase, record.categoryId, defaultCategory);
 
-  row.date = options.isoDates
-                 ? formatIsoDate(record.month, record.day, record.year)
-                 : formatDate(record.month, record.day, record.year, options.monthFirst,
-                              options.dateSeparator, options.twoDigitYear);
-  row.time = formatTime(record.hour, record.minute, options.timeSeparator);
+  row.date.clear();
+  if (options.isoDates) {
+    appendIsoDate(row.date, record.month, record.day, record.year);
+  } else {
+    appendDate(row.date, record.month, record.day, record.year, options.monthFirst,
+               options.dateSeparator, options.twoDigitYear);
+  }
+  row.time.clear();
+  appendTime(row.time, record.hour, record.minute, options.timeSeparator);
   assignFieldText(row.payee, record.payee);
-  row.debitCredit = record.isDebit != 0 ? "Debit" : "Credit";
-  row.amount = formatAmount(record.amount, currency, options.decimalSymbol);
+  setText(row.debitCredit, record.isDebit != 0 ? "Debit" : "Credit");
+  row.amount.clear();
+  appendAmount(row.amount, record.amount, currency, options.decimalSymbol);
   assignFieldText(row.currency, currency.code);
   // A zero amount (either sign) has no rate; it counts as one to one.
   const double rate = record.amount == 0.0 ? 1.0 : record.accountAmount / record.amount;
-  row.exchangeRate = formatRate(rate, options.decimalSymbol);
-  row.accountAmount = formatAmount(record.accountAmount, accountCurrency, options.decimalSymbol);
+  row.exchangeRate.clear();
+  appendRate(row.exchangeRate, rate, options.decimalSymbol);
+  row.accountAmount.clear();
+  appendAmount(row.accountAmount, record.accountAmount, accountCurrency, options.decimalSymbol);
   assignFieldText(row.accountCurrency, accountCurrency.code);
   assignFieldText(row.checkNumber, record.checkNumber);
-  row.tax = flagText(record.isTax, "Tax");
-  row.cleared = flagText(record.isCleared, "Cleared");
-  row.reconciled = flagText(record.isReconciled, "Reconciled");
+  setText(row.tax, flagText(record.isTax, "Tax"));
+  setText(row.cleared, flagText(record.isCleared, "Cleared"));
+  setText(row.reconciled, flagText(record.isReconciled, "Reconciled"));
   assignMemoText(row.memo, record);
   if (options.utf8Output)
     convertDatabaseTexts(row);
