@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iomanip>
 #include <limits>
 #include <random>
 #include <string>
@@ -76,6 +77,37 @@ TEST(FormatAmountTest, LargeAmountsKeepTheirDigits) {
   for (const AmountCase& c : cases) {
     EXPECT_EQ(formatAmount(c.value, currencyWithDecimals(c.hasDecimals), "."), c.expected)
         << c.value;
+  }
+}
+
+// From 2^31 on the cents are those of the stored value, rounded half away
+// from zero: scaling by 100 and back once turned .75 into .77 there. Every
+// value that is no tie prints what the C library prints with two decimals.
+TEST(FormatAmountTest, LargeAmountsKeepTheirCents) {
+  const AmountCase cases[] = {
+      {99999999999999.75, true, "99999999999999.75"},
+      {-99999999999999.75, true, "-99999999999999.75"},
+      {2147483648.125, true, "2147483648.13"},  // a tie: away from zero
+      {-2147483648.125, true, "-2147483648.13"},
+      {70368744177663.995, true, "70368744177663.99"},  // stored as ...663.9921875
+      {4503599627370495.5, true, "4503599627370495.50"},
+  };
+  for (const AmountCase& c : cases) {
+    EXPECT_EQ(formatAmount(c.value, currencyWithDecimals(c.hasDecimals), "."), c.expected)
+        << std::setprecision(20) << c.value;
+  }
+  std::mt19937_64 random(20261213);
+  for (int i = 0; i < 200000; ++i) {
+    const double value = std::ldexp(std::uniform_real_distribution<double>(1.0, 2.0)(random),
+                                    std::uniform_int_distribution<int>(31, 51)(random)) *
+                         (i % 2 == 0 ? 1.0 : -1.0);
+    const double cents = std::fabs(value - std::trunc(value)) * 100.0;
+    if (cents - std::floor(cents) == 0.5)
+      continue;  // a tie: the C library rounds it to even
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "%.2f", value);
+    ASSERT_EQ(formatAmount(value, currencyWithDecimals(true), "."), expected)
+        << std::hexfloat << value;
   }
 }
 

@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr double kTwoTo31 = 2147483648.0;
 constexpr double kTwoTo52 = 4503599627370496.0;
 constexpr double kTwoTo63 = 9223372036854775808.0;
 
@@ -117,6 +118,30 @@ bool plainRateText(double rate, std::array<char, 64>& buffer, char** end) {
   return true;
 }
 
+// An amount of 2^31 or more (below 2^52) with two decimals. Scaling it by
+// 100 and back, as smaller amounts are rounded, loses its cents from about
+// 2^45 on (99999999999999.75 came out as .77). Here the stored value is
+// split instead: its whole part, its fraction and the fraction in cents are
+// all exact at this size, so the cents are those of the stored value,
+// rounded half away from zero.
+void appendLargeCents(std::string& out, double value, const std::string& decimalSymbol) {
+  const double whole = std::trunc(value);
+  double cents = roundHalfAway(std::fabs(value - whole) * 100.0);
+  uint64_t magnitude = static_cast<uint64_t>(std::fabs(whole));
+  if (cents >= 100.0) {
+    cents -= 100.0;
+    ++magnitude;
+  }
+  if (value < 0.0)
+    out += '-';
+  std::array<char, 24> digits{};
+  const std::to_chars_result written =
+      std::to_chars(digits.data(), digits.data() + digits.size(), magnitude);
+  out.append(digits.data(), written.ptr);
+  out += decimalSymbol;
+  appendTwoDigits(out, static_cast<int>(cents));
+}
+
 }  // namespace
 
 std::string formatAmount(double value, const CurrencyRecord& currency,
@@ -131,6 +156,10 @@ void appendAmount(std::string& out, double value, const CurrencyRecord& currency
   if (appendNonFinite(out, value))
     return;
   const bool twoDecimals = currency.hasDecimals != 0;
+  if (twoDecimals && std::fabs(value) >= kTwoTo31 && std::fabs(value) < kTwoTo52) {
+    appendLargeCents(out, value, decimalSymbol);
+    return;
+  }
   const int64_t scale = twoDecimals ? 100 : 1;
   // From 2^52 on a value is whole already; scaling it by 100 and back could
   // change its last digits, or overflow.
