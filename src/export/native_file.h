@@ -27,6 +27,12 @@ enum class PathKind {
 // right after the failed call: any later call may change it.
 std::string lastFileError();
 
+#ifdef _WIN32
+// The system's own text for a Windows error code, without its final period
+// and line break; "error N" when the system has none.
+std::string systemErrorText(uint32_t error);
+#endif
+
 // What the name denotes, following symbolic links.
 PathKind pathKind(const std::string& path);
 

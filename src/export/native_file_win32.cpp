@@ -258,6 +258,10 @@ std::string lastFileError() {
     default:
       break;
   }
+  return systemErrorText(error);
+}
+
+std::string systemErrorText(uint32_t error) {
   wchar_t* message = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

@@ -10,6 +10,7 @@
 #include <streambuf>
 #include <string>
 
+#include "export/native_file.h"
 #include "frontend/command_line.h"
 #include "frontend/platform.h"
 #include "render/text_encoding.h"
@@ -145,18 +146,7 @@ std::string reasonText(DWORD error) {
     default:
       break;
   }
-  wchar_t* message = nullptr;
-  const DWORD length = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&message), 0, nullptr);
-  std::string reason = length > 0 ? wideToUtf8(message) : std::string();
-  if (message != nullptr)
-    LocalFree(message);
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                             reason.back() == ' ' || reason.back() == '.')) {
-    reason.pop_back();
-  }
-  return reason.empty() ? "error " + std::to_string(error) : reason;
+  return systemErrorText(error);
 }
 
 }  // namespace
