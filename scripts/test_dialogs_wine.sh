@@ -8,7 +8,7 @@
 # a relative -q file that stays where the program started while the CSV file
 # is saved in another folder; a name typed without its extension while
 # NAME.csv exists (the program's own question: kept, then replaced); a
-# Cyrillic folder chosen and a Cyrillic file name typed.
+# Cyrillic folder chosen and a Cyrillic file name pasted.
 #
 #   bash scripts/test_dialogs_wine.sh          # each scenario once
 #   RUNS=10 bash scripts/test_dialogs_wine.sh  # each scenario ten times
@@ -17,7 +17,7 @@
 # Ends with "N passed, N failed"; exit status 0 only when nothing failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh cmake g++ make g++-mingw-w64-x86-64 wine64 xvfb xdotool
+bash scripts/install_deps.sh cmake g++ make g++-mingw-w64-x86-64 wine64 xvfb xdotool xclip
 
 runs=${RUNS:-1}
 build=${BUILD_DIR:-build}
@@ -40,15 +40,18 @@ work=$(cd "$work" && pwd -P)
 desktop="$work/home/Desktop"
 export HOME="$work/home" WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 xvfb_pid=
+clip_pid=
 cleanup() {
+  [ -n "$clip_pid" ] && kill "$clip_pid" 2>/dev/null
   "$wineserver" -k 2>/dev/null || true
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
 trap cleanup EXIT
 
-# A folder chosen by typing the beginning of its name, in ASCII: the folder
-# tree's search does not take typed Cyrillic under Xvfb.
+# The desktop folders begin with different letters: each is chosen by typing
+# its first letter (see choose_folder), in ASCII, as the folder tree's search
+# does not take typed Cyrillic under Xvfb.
 cyrillic=$'qmx \xd0\x94\xd0\xb0\xd0\xbd\xd0\xbd\xd1\x8b\xd0\xb5'  # a folder name
 report=$'\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.csv'          # a file name
 mkdir -p "$desktop/backup" "$desktop/listonly" "$desktop/$cyrillic" "$work/start" \
@@ -59,9 +62,19 @@ cp "$desktop/backup/QMXListDB.pdb" "$desktop/listonly/"
 "$linux_program" -l "$desktop/backup" -o "$work/expected.csv"
 sed 's/$/\r/' "$work/expected.csv" >"$work/expected-windows.csv"
 
+# Every wait for the program is for something it does (a window shown, its
+# end) and ends as soon as that happens; the bound only stops a program that
+# hangs, and is far above what the slowest run under load takes.
+hang=${HANG_SECONDS:-60}
+
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
-for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+deadline=$((SECONDS + hang))
+until [ -s "$work/display" ]; do
+  kill -0 "$xvfb_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ] \
+    || { echo "Xvfb did not start" >&2; exit 1; }
+  sleep 0.1
+done
 export DISPLAY=":$(cat "$work/display")"
 
 # One Wine server for all runs; without a window manager, Wine must not wait
@@ -84,47 +97,96 @@ start() {
   cd - >/dev/null
 }
 
-# Waits for the window of that name and gives it the keyboard focus; false
-# (and a failure noted) when it does not appear in time.
-window() {
-  local id= deadline=$((SECONDS + 10))
-  # A search can fail at once when another window vanishes while it looks
-  # (an X error); it is repeated until the time is up.
-  while [ -z "$id" ] && [ "$SECONDS" -lt "$deadline" ]; do
-    id=$(timeout 10 xdotool search --sync --name "^$1\$" 2>/dev/null | head -1) || true
-    [ -n "$id" ] || sleep 0.1
+# The names of the windows the program shows.
+shown() {
+  local id
+  for id in $(xdotool search --all --onlyvisible --pid "$pid" --name . 2>/dev/null); do
+    printf '"%s" ' "$(xdotool getwindowname "$id" 2>/dev/null)"
   done
-  [ -n "$id" ] || { fail "no $1 window"; return 1; }
-  for _ in $(seq 50); do
-    timeout 2 xdotool windowfocus --sync "$id" 2>/dev/null && return 0
+}
+
+# Waits until the program shows the window of that name and gives it the
+# keyboard focus; false (and a failure noted) when the program ends first or
+# hangs. A window is looked for only once it is shown (mapped): a dialog's X
+# window exists, with its title, before the dialog has filled itself in and
+# can take the focus. The program's keys are handled in the order they are
+# typed, each by the window that has the focus when its turn comes, so keys
+# for the next window may follow at once.
+window() {
+  local id deadline=$((SECONDS + hang))
+  while :; do
+    # A search can fail at once when another window vanishes while it looks
+    # (an X error); it is simply looked at again.
+    id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -1)
+    [ -n "$id" ] && timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null && return 0
+    if ! kill -0 "$pid" 2>/dev/null; then
+      local status=0
+      wait "$pid" || status=$?
+      fail "the program ended (status $status) without showing $1"
+      return 1
+    fi
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      fail "no $1 window in ${hang}s; the program shows $(shown)"
+      return 1
+    fi
     sleep 0.1
   done
-  fail "no focus on $1"
-  return 1
 }
 
 shows() {
   grep -qF "set_window_text L\"$1\"" "$work/trace" || fail "not shown: $1"
 }
 
-# Waits (bounded) for the program to end and checks its exit status.
+# Waits for the program to end and checks its exit status.
 finish() {
-  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-  kill "$pid" 2>/dev/null && fail "still running"
+  local deadline=$((SECONDS + hang))
+  while kill -0 "$pid" 2>/dev/null; do
+    if [ "$SECONDS" -ge "$deadline" ]; then
+      fail "still running after ${hang}s, showing $(shown)"
+      kill "$pid" 2>/dev/null
+      break
+    fi
+    sleep 0.1
+  done
   local status=0
   wait "$pid" || status=$?
   [ "$status" -eq "$1" ] || fail "exit status $status, not $1"
 }
 
-# In the folder dialog: into the tree, then the name of a desktop folder;
-# Return confirms.
+# In the folder dialog: into the tree, then the first letter of a desktop
+# folder selects it; Return confirms. One letter: the tree's type-ahead
+# search starts afresh when the dialog handles two letters more than 0.45 s
+# apart, which a loaded machine can make it do.
 choose_folder() {
-  xdotool key shift+Tab
-  sleep 0.3
-  xdotool type --delay 40 "$1"
-  sleep 0.5
-  xdotool key Return
+  xdotool key shift+Tab "$1" Return
 }
+
+# Text with letters that have no key in the X keymap is pasted, not typed:
+# `xdotool type` binds a spare key to each such letter for a moment, and Wine
+# may read the key after the binding has changed (a letter lost or wrong).
+#
+# Puts the text on the X clipboard, served by an xclip of this script until
+# the next call, and waits until the clipboard gives it back. Called before
+# the program starts: Wine's desktop process reads the new clipboard's list
+# of formats when told of the change, and the paste then fetches the text
+# from xclip while Ctrl+V is handled, before the next key.
+clipboard() {
+  if [ -n "$clip_pid" ]; then
+    kill "$clip_pid" 2>/dev/null
+    wait "$clip_pid" 2>/dev/null
+  fi
+  printf '%s' "$1" | xclip -quiet -selection clipboard -i >/dev/null 2>&1 &
+  clip_pid=$!
+  local deadline=$((SECONDS + hang))
+  until [ "$(xclip -selection clipboard -t UTF8_STRING -o 2>/dev/null)" = "$1" ]; do
+    if ! kill -0 "$clip_pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+      fail "the clipboard does not take the text"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
@@ -140,7 +202,7 @@ scenario_cancel() {
 scenario_wrong_folder() {
   start
   window "Browse for Folder" || return 0
-  choose_folder listonly
+  choose_folder l
   window "Error" || return 0
   xdotool key Return
   finish 1
@@ -151,7 +213,7 @@ scenario_wrong_folder() {
 # Chooses the good folder and types `name` into the save dialog.
 save_as() {
   window "Browse for Folder" || return 1
-  choose_folder backup
+  choose_folder b
   window "Save As" || return 1
   xdotool type --delay 20 "$(windows_path "$work/start/$1")"
   xdotool key Return
@@ -198,11 +260,12 @@ scenario_qif_stays() {
   rm -f "$work/start/side.qif" "$work/elsewhere/chosen.csv"
   start -q side.qif
   window "Browse for Folder" || return 0
-  choose_folder backup
+  choose_folder b
   window "Save As" || return 0
+  # The dialog opens the typed folder while it handles Return, before it
+  # takes the next key.
   xdotool type --delay 20 "$(windows_path "$work/elsewhere")"
   xdotool key Return
-  sleep 1.5
   xdotool type --delay 20 chosen.csv
   xdotool key Return
   finish 0
@@ -239,17 +302,24 @@ scenario_completed_name_replaced() {
   cmp -s "$work/start/typed.csv" "$work/expected-windows.csv" || fail "typed.csv differs"
 }
 
-# Names outside the ANSI code page, picked and typed in the dialogs.
+# Names outside the ANSI code page, picked in the folder dialog and pasted
+# into the save dialog, into an empty folder: the file must come out under
+# exactly that name.
 scenario_cyrillic_names() {
-  rm -f "$work/start/$report"
+  local folder="$work/named"
+  rm -rf "$folder"
+  mkdir "$folder"
+  clipboard "$(windows_path "$folder/$report")" || return 0
   start
   window "Browse for Folder" || return 0
-  choose_folder qmx
+  choose_folder q
   window "Save As" || return 0
-  xdotool type --delay 20 "$(windows_path "$work/start/$report")"
-  xdotool key Return
+  xdotool key ctrl+v Return
   finish 0
-  cmp -s "$work/start/$report" "$work/expected-windows.csv" || fail "$report differs"
+  local names
+  names=$(ls -A "$folder")
+  [ "$names" = "$report" ] || fail "the folder holds \"${names//$'\n'/\", \"}\", not \"$report\""
+  cmp -s "$folder/$report" "$work/expected-windows.csv" || fail "$report differs"
 }
 
 passed=0
