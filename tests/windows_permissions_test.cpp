@@ -78,7 +78,7 @@ TEST_F(WindowsPermissions, UnwritableOutputIsReported) {
   const std::string intoLocked = windowsPath(locked / "out.csv");
   ProgramResult result = run({"-o", intoLocked});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err, "Unable to write output file: " + intoLocked + "\r\n");
+  EXPECT_EQ(result.err, "Unable to write output file: " + intoLocked + " (Permission denied)\r\n");
   EXPECT_TRUE(folderEntries(locked.path()).empty());
   ASSERT_EQ(chmod(locked.path().c_str(), 0700), 0);
 
@@ -86,7 +86,7 @@ TEST_F(WindowsPermissions, UnwritableOutputIsReported) {
   ASSERT_EQ(chmod((here_ / "kept.qif").c_str(), 0444), 0);
   result = run({"-q", "kept.qif"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.err, "Unable to write output file: kept.qif\r\n");
+  EXPECT_EQ(result.err, "Unable to write output file: kept.qif (Permission denied)\r\n");
   EXPECT_EQ(readFileBytes(here_ / "kept.qif"), "kept");
   EXPECT_EQ(folderEntries(here_.path()), std::vector<std::string>{"kept.qif"});
 }
