@@ -33,13 +33,6 @@ fixture::Txn entry(int day, uint32_t account, double amount, bool debit, const s
   return t;
 }
 
-std::set<std::string> filesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(folder))
-    names.insert(item.path().filename().string());
-  return names;
-}
-
 class QifAmounts : public testing::Test {
  protected:
   void writeBackup(const std::vector<fixture::Txn>& txns,

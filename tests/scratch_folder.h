@@ -4,6 +4,7 @@
 #ifndef QMX_TESTS_SCRATCH_FOLDER_H_
 #define QMX_TESTS_SCRATCH_FOLDER_H_
 
+#include <set>
 #include <string>
 
 struct ScratchFolder {
@@ -21,5 +22,8 @@ struct ScratchFolder {
  private:
   std::string path_;
 };
+
+// The names of the entries in a folder.
+std::set<std::string> filesIn(const std::string& folder);
 
 #endif  // QMX_TESTS_SCRATCH_FOLDER_H_

@@ -29,13 +29,6 @@ fixture::Txn entry(int month, int day, int year, uint32_t account, const std::st
   return t;
 }
 
-std::set<std::string> filesIn(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& item : std::filesystem::directory_iterator(folder))
-    names.insert(item.path().filename().string());
-  return names;
-}
-
 class Warnings : public testing::Test {
  protected:
   void SetUp() override {
