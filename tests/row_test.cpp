@@ -25,10 +25,6 @@ ListDatabase sampleList() {
       .build();
 }
 
-CurrencyRecord homeOf(const ListDatabase& list) {
-  return list.currencies()[list.findHomeCurrency()];
-}
-
 struct Rendered {
   bool accepted;
   TransactionRow row;
@@ -37,8 +33,7 @@ struct Rendered {
 Rendered render(const TransactionRecord& record, const RunOptions& options = RunOptions()) {
   const ListDatabase list = sampleList();
   Rendered result;
-  result.accepted =
-      renderTransactionRow(list, homeOf(list), "Unfiled", options, record, result.row);
+  result.accepted = renderTransactionRow(list, options, record, result.row);
   return result;
 }
 
@@ -153,7 +148,7 @@ TEST(RenderRowTest, AccountCurrencyWithoutDecimals) {
   TransactionRecord record = memory::transaction(1, 1234.5);
   record.currencyId = 12;
   TransactionRow row;
-  ASSERT_TRUE(renderTransactionRow(list, defaultCurrency(), "Unfiled", RunOptions(), record, row));
+  ASSERT_TRUE(renderTransactionRow(list, RunOptions(), record, row));
   EXPECT_EQ(row.accountAmount, "1235");
   EXPECT_EQ(row.accountCurrency, "JPY");
 }
@@ -186,7 +181,7 @@ TEST(RenderRowTest, EmptyListDatabaseFindsNothing) {
   record.categoryId = 1;
   record.transferAccountId = 0;
   TransactionRow row;
-  ASSERT_TRUE(renderTransactionRow(list, defaultCurrency(), "Unfiled", RunOptions(), record, row));
+  ASSERT_TRUE(renderTransactionRow(list, RunOptions(), record, row));
   EXPECT_EQ(row.account, "???");
   EXPECT_EQ(row.transferAccount, "None");
   EXPECT_EQ(row.currency, "???");
@@ -256,3 +251,36 @@ TEST(RenderRowTest, TextsFillingTheirWholeFieldAreKept) {
 }
 
 }  // namespace
+
+// A renderer makes each account's, category's and currency's texts once and
+// keeps them for the rows after: every row of a long run must come out as it
+// would on its own, whatever came before it.
+TEST(RenderRowTest, OneRendererForManyRowsRendersEachAsOnItsOwn) {
+  const ListDatabase list = sampleList();
+  RunOptions utf8;
+  utf8.utf8Output = true;
+  RunOptions oneAccount;
+  oneAccount.accountName = "Euro Cash";
+  for (const RunOptions& options : {RunOptions(), utf8, oneAccount}) {
+    RowRenderer renderer(list, options);
+    TransactionRow row;
+    for (uint32_t i = 0; i < 40; ++i) {
+      TransactionRecord record = memory::transaction(i % 6, 10.0 * i + 0.25);
+      record.transferAccountId = (i * 7) % 6;
+      record.currencyId = i % 3 == 0 ? 10 : i % 3 == 1 ? 11 : 77;
+      record.categoryId = i % 4 == 0 ? 0 : i % 4 == 1 ? 20 : 21;
+      record.isDebit = static_cast<uint8_t>(i % 2);
+      TransactionRow alone;
+      const bool acceptedAlone = renderTransactionRow(list, options, record, alone);
+      ASSERT_EQ(renderer.render(record, row), acceptedAlone) << i;
+      if (!acceptedAlone) {
+        EXPECT_EQ(row.account, alone.account) << i;
+        continue;
+      }
+      const auto got = fieldsInOrder(row);
+      const auto want = fieldsInOrder(alone);
+      for (size_t field = 0; field < got.size(); ++field)
+        EXPECT_EQ(*got[field], *want[field]) << "row " << i << ", field " << field;
+    }
+  }
+}

@@ -10,6 +10,17 @@ namespace {
 // Returns the end of what was written, at most 2 * size + 2 bytes.
 char* putField(char* out, const std::string& text) {
   *out++ = '"';
+  // A short field (a date, an amount, a flag, most names) is copied byte by
+  // byte: cheaper than a search and a copy for a few bytes.
+  if (text.size() < 16) {
+    for (const char c : text) {
+      *out++ = c;
+      if (c == '"')
+        *out++ = '"';
+    }
+    *out++ = '"';
+    return out;
+  }
   const char* at = text.data();
   const char* const end = at + text.size();
   for (const char* quote;
@@ -29,26 +40,42 @@ char* putField(char* out, const std::string& text) {
   return out;
 }
 
-}  // namespace
-
-void appendCsvLine(std::string& line, const TransactionRow& row) {
-  const auto fields = fieldsInOrder(row);
-  // Room for the longest line these fields can make (every byte a quote),
-  // so that the fields are copied straight in; the line is cut to what was
-  // written at the end.
+// The room for the longest line these fields can make: every byte a quote.
+size_t lineRoom(const TransactionRow& row) {
   size_t room = 0;
-  for (const std::string* field : fields)
+  for (const std::string* field : fieldsInOrder(row))
     room += 2 * field->size() + 3;
-  const size_t start = line.size();
-  line.resize(start + room);
-  char* const begin = &line[start];
+  return room;
+}
+
+// The line at `begin`, which has lineRoom(row) bytes; returns its end.
+char* putLine(char* const begin, const TransactionRow& row) {
   char* out = begin;
-  for (const std::string* field : fields) {
+  for (const std::string* field : fieldsInOrder(row)) {
     out = putField(out, *field);
     *out++ = ',';
   }
   out[-1] = '\n';  // the last field ends the line, not a comma
-  line.resize(start + static_cast<size_t>(out - begin));
+  return out;
+}
+
+}  // namespace
+
+void appendCsvLine(std::string& line, const TransactionRow& row) {
+  // The fields are copied straight into room made for the longest line; the
+  // line is cut to what was written at the end.
+  const size_t start = line.size();
+  line.resize(start + lineRoom(row));
+  char* const begin = &line[start];
+  line.resize(start + static_cast<size_t>(putLine(begin, row) - begin));
+}
+
+size_t putCsvLine(std::string& buffer, const TransactionRow& row) {
+  const size_t room = lineRoom(row);
+  if (buffer.size() < room)
+    buffer.resize(room);
+  char* const begin = &buffer[0];
+  return static_cast<size_t>(putLine(begin, row) - begin);
 }
 
 // The line is put together first and handed to the stream in one piece: one

@@ -12,12 +12,6 @@
 
 namespace {
 
-CurrencyRecord homeCurrencyOf(const ListDatabase& listDatabase) {
-  const size_t index = listDatabase.findHomeCurrency();
-  return index < listDatabase.currencies().size() ? listDatabase.currencies()[index]
-                                                  : defaultCurrency();
-}
-
 // The QIF name of the pseudo-account of transactions without an account.
 std::string qifUnfiledAccountName(const ListDatabase& listDatabase) {
   const std::string name = listDatabase.noAccountName();
@@ -104,8 +98,6 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
                          std::ostream* csv, std::ostream* qif, bool flushCsvLines) {
   ExportCounts counts;
-  const CurrencyRecord homeCurrency = homeCurrencyOf(listDatabase);
-  const std::string defaultCategory = "Unfiled";
   // The texts that rows are compared with take the rows' character set.
   const std::string noAccountName = outputText(listDatabase.noAccountName(), options.utf8Output);
   const std::string unfiledName =
@@ -118,6 +110,7 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
 
   // One row, line and entry for the whole run: their strings keep their
   // memory from one transaction to the next.
+  RowRenderer renderer(listDatabase, options);
   TransactionRow row;
   std::string csvLine;
   std::string qifEntry;
@@ -130,17 +123,15 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     const bool inRange = day != 0 && day >= options.fromDay && day <= options.toDay;
     if ((!inRange && day != 0) || !passesStatusFilters(record, options))
       continue;
-    if (!renderTransactionRow(listDatabase, homeCurrency, defaultCategory, options, record, row)) {
+    if (!renderer.render(record, row))
       continue;
-    }
     if (day == 0) {
       ++counts.undatedTransactions;  // in the chosen account, but without a date
       continue;
     }
     if (csv != nullptr) {
-      csvLine.clear();
-      appendCsvLine(csvLine, row);
-      csv->write(csvLine.data(), static_cast<std::streamsize>(csvLine.size()));
+      const size_t length = putCsvLine(csvLine, row);
+      csv->write(csvLine.data(), static_cast<std::streamsize>(length));
       if (flushCsvLines)
         csv->flush();
     }
@@ -161,7 +152,8 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     appendQifEntry(qifEntry, row,
                    qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
     qif->write(qifEntry.data(), static_cast<std::streamsize>(qifEntry.size()));
-    previousAccount = row.account;
+    if (previousAccount != row.account)
+      previousAccount = row.account;
   }
   return counts;
 }

@@ -1,5 +1,6 @@
 #include "export/qif_writer.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -45,13 +46,45 @@ void replaceBytes(char* at, char* const end, char from, char to) {
   }
 }
 
+// A span this short is looked at byte by byte, for every byte to replace at
+// once: cheaper than one search per byte to replace.
+constexpr ptrdiff_t kShortSpan = 16;
+
 void blankLineBreaks(char* begin, char* end) {
+  if (end - begin < kShortSpan) {
+    for (char* at = begin; at != end; ++at) {
+      if (*at == '\r' || *at == '\n')
+        *at = ' ';
+    }
+    return;
+  }
   replaceBytes(begin, end, '\r', ' ');
   replaceBytes(begin, end, '\n', ' ');
 }
 
 // The QIF-safe form of the bytes from `begin` to `end`.
 void makeQifSafe(char* begin, char* end) {
+  if (end - begin < kShortSpan) {
+    for (char* at = begin; at != end; ++at) {
+      switch (*at) {
+        case '/':
+          *at = '\\';
+          break;
+        case '|':
+          *at = '!';
+          break;
+        case '[':
+          *at = '{';
+          break;
+        case ']':
+          *at = '}';
+          break;
+        default:
+          break;
+      }
+    }
+    return;
+  }
   replaceBytes(begin, end, '/', '\\');
   replaceBytes(begin, end, '|', '!');
   replaceBytes(begin, end, '[', '{');

@@ -75,7 +75,10 @@ std::vector<RecordExtent> recordExtents(const std::vector<RecordListEntry>& entr
   byOffset.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i)
     byOffset.emplace_back(entries[i].dataOffset, i);
-  std::sort(byOffset.begin(), byOffset.end());
+  // A backup stores its records in list order, so the entries mostly come
+  // sorted already.
+  if (!std::is_sorted(byOffset.begin(), byOffset.end()))
+    std::sort(byOffset.begin(), byOffset.end());
   std::vector<RecordExtent> extents(entries.size());
   for (size_t group = 0; group < byOffset.size();) {
     const uint64_t begin = byOffset[group].first;

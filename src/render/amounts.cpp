@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render/dates.h"
+#include "render/short_text.h"
 #include "render/text_encoding.h"
 
 namespace {
@@ -167,8 +168,11 @@ void appendAmount(std::string& out, double value, const CurrencyRecord& currency
   if (std::fabs(value) < kTwoTo52) {
     rounded = twoDecimals ? roundHalfAway(value * 100.0) * 0.01 : roundHalfAway(value);
   }
+  // The sign, digits, decimal symbol and cents, put together and appended
+  // at once (a sign and the at most 20 digits of a 64-bit number always fit).
+  ShortText text;
   if (rounded < 0.0)
-    out += '-';
+    text.put('-');
   int64_t fractionDigits = 0;
   if (std::fabs(rounded) < kTwoTo63) {
     int64_t integer = static_cast<int64_t>(rounded);
@@ -180,14 +184,20 @@ void appendAmount(std::string& out, double value, const CurrencyRecord& currency
     }
     const uint64_t magnitude =
         integer < 0 ? 0 - static_cast<uint64_t>(integer) : static_cast<uint64_t>(integer);
-    std::array<char, 24> digits{};
-    const std::to_chars_result written =
-        std::to_chars(digits.data(), digits.data() + digits.size(), magnitude);
-    out.append(digits.data(), written.ptr);
+    text.putNumber(magnitude);
   } else {
     // Beyond 64 bits: the stored whole number, digit for digit.
+    text.appendTo(out);
+    text = ShortText();
     out += wholeNumberDigits(std::fabs(rounded));
   }
+  if (twoDecimals && text.fits(decimalSymbol.size() + 2)) {
+    text.put(decimalSymbol);
+    text.putTwoDigits(static_cast<int>(fractionDigits));
+    text.appendTo(out);
+    return;
+  }
+  text.appendTo(out);
   if (twoDecimals) {
     out += decimalSymbol;
     appendTwoDigits(out, static_cast<int>(fractionDigits));
@@ -236,6 +246,14 @@ std::string formatTime(int8_t hour, int8_t minute, const std::string& timeSepara
 }
 
 void appendTime(std::string& out, int8_t hour, int8_t minute, const std::string& timeSeparator) {
+  ShortText text;
+  if (isTwoDigits(hour) && isTwoDigits(minute) && text.fits(timeSeparator.size() + 4)) {
+    text.putTwoDigits(hour);
+    text.put(timeSeparator);
+    text.putTwoDigits(minute);
+    text.appendTo(out);
+    return;
+  }
   appendTwoDigits(out, hour);
   out += timeSeparator;
   appendTwoDigits(out, minute);

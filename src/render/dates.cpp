@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "render/short_text.h"
+
 namespace {
 
 // Days before each month in a common year; the leap day is added apart.
@@ -98,6 +100,17 @@ std::string formatIsoDate(int8_t month, int8_t day, int32_t year) {
 }
 
 void appendIsoDate(std::string& out, int8_t month, int8_t day, int32_t year) {
+  if (year >= 0 && year <= 9999 && isTwoDigits(month) && isTwoDigits(day)) {
+    ShortText text;
+    text.putTwoDigits(year / 100);
+    text.putTwoDigits(year % 100);
+    text.put('-');
+    text.putTwoDigits(month);
+    text.put('-');
+    text.putTwoDigits(day);
+    text.appendTo(out);
+    return;
+  }
   if (year >= 0 && year <= 9999) {
     appendTwoDigits(out, year / 100);
     appendTwoDigits(out, year % 100);
@@ -121,9 +134,27 @@ std::string formatDate(int8_t month, int8_t day, int32_t year, bool monthFirst,
 
 void appendDate(std::string& out, int8_t month, int8_t day, int32_t year, bool monthFirst,
                 const std::string& dateSeparator, bool twoDigitYear) {
-  appendTwoDigits(out, monthFirst ? month : day);
+  const int first = monthFirst ? month : day;
+  const int second = monthFirst ? day : month;
+  // The common date, put together in a buffer and appended at once.
+  ShortText text;
+  if (text.fits(2 * dateSeparator.size() + 4) && isTwoDigits(first) && isTwoDigits(second) &&
+      year >= 0 && year <= 9999) {
+    text.putTwoDigits(first);
+    text.put(dateSeparator);
+    text.putTwoDigits(second);
+    text.put(dateSeparator);
+    if (twoDigitYear) {
+      text.putTwoDigits(year % 100);
+    } else {
+      text.putNumber(static_cast<uint32_t>(year));
+    }
+    text.appendTo(out);
+    return;
+  }
+  appendTwoDigits(out, first);
   out += dateSeparator;
-  appendTwoDigits(out, monthFirst ? day : month);
+  appendTwoDigits(out, second);
   out += dateSeparator;
   if (twoDigitYear) {
     // The last two digits of the year's magnitude, for years of any length.

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
@@ -57,10 +58,58 @@ auto fieldsInOrder(Row& row) {
 // True when "all", "All" or "ALL": every account is exported.
 bool isAllAccounts(const std::string& accountName);
 
-// Fills row and returns true; false (only `account` assigned) when the
-// transaction belongs to another account than options.accountName.
-bool renderTransactionRow(const ListDatabase& listDatabase, const CurrencyRecord& homeCurrency,
-                          const std::string& defaultCategory, const RunOptions& options,
+// Renders the rows of one run. What every row takes from the list database
+// (account, category and currency texts in the run's character set, each
+// account's currency and whether -a chose it) is made once, when the first
+// row needs it, so a row costs the same however large the lists are.
+class RowRenderer {
+ public:
+  // The list database and the options are kept by reference and must
+  // outlive the renderer.
+  RowRenderer(const ListDatabase& listDatabase, const RunOptions& options);
+
+  // Fills row and returns true; false (only `account` assigned) when the
+  // transaction belongs to another account than the options' accountName.
+  bool render(const TransactionRecord& record, TransactionRow& row);
+
+ private:
+  // An account as rows name it: by ID, or with ID 0 (no account) or an ID
+  // no account has.
+  struct AccountTexts {
+    bool made = false;
+    bool chosen = false;  // its transactions pass the account filter
+    std::string name;     // in the run's character set
+    CurrencyRecord currency;
+    std::string currencyCode;  // in the run's character set
+  };
+  struct NamedText {
+    bool made = false;
+    std::string text;  // in the run's character set
+  };
+
+  const AccountTexts& account(uint32_t id);
+  const std::string& category(uint32_t id);
+  // The currency with the ID, or the default currency; its code in `code`.
+  const CurrencyRecord& currency(uint32_t id, const std::string** code);
+  AccountTexts makeAccount(const std::string& storedName, const CurrencyRecord& currency,
+                           const std::string& currencyCode) const;
+
+  const ListDatabase& listDatabase_;
+  const RunOptions& options_;
+  const bool allAccounts_;
+  const CurrencyRecord homeCurrency_;
+  const CurrencyRecord defaultCurrency_;
+  // By position in the list database; the last two accounts are those of
+  // ID 0 and of an unknown ID, the last currency the default currency.
+  std::vector<AccountTexts> accounts_;
+  std::vector<NamedText> categories_;
+  std::vector<NamedText> currencyCodes_;
+  std::string defaultCategory_;
+  std::string unknownText_;
+};
+
+// One row rendered on its own, as a RowRenderer renders it.
+bool renderTransactionRow(const ListDatabase& listDatabase, const RunOptions& options,
                           const TransactionRecord& record, TransactionRow& row);
 
 #endif  // QMX_RENDER_ROW_H_
