@@ -52,80 +52,83 @@ RowRenderer::RowRenderer(const ListDatabase& listDatabase, const RunOptions& opt
     : listDatabase_(listDatabase),
       options_(options),
       allAccounts_(isAllAccounts(options.accountName)),
-      homeCurrency_([&] {
-        const size_t index = listDatabase.findHomeCurrency();
-        return index < listDatabase.currencies().size() ? listDatabase.currencies()[index]
-                                                        : defaultCurrency();
-      }()),
       defaultCurrency_(defaultCurrency()),
+      homeCurrency_(listDatabase.findHomeCurrency() < listDatabase.currencies().size()
+                        ? &listDatabase.currencies()[listDatabase.findHomeCurrency()]
+                        : &defaultCurrency_),
       accounts_(listDatabase.accounts().size() + 2),
       categories_(listDatabase.categories().size()),
-      currencyCodes_(listDatabase.currencies().size() + 1),
-      defaultCategory_("Unfiled"),
-      unknownText_(kNotFound) {}
+      currencyCodes_(listDatabase.currencies().size() + 1) {}
 
-RowRenderer::AccountTexts RowRenderer::makeAccount(const std::string& storedName,
-                                                   const CurrencyRecord& currency,
-                                                   const std::string& currencyCode) const {
-  AccountTexts texts;
-  texts.made = true;
-  // With -u the account filter also takes the account name in UTF-8, the
-  // form a UTF-8 terminal passes.
-  texts.name = outputText(storedName, options_.utf8Output);
-  texts.chosen = allAccounts_ || storedName == options_.accountName ||
-                 (options_.utf8Output && texts.name == options_.accountName);
-  texts.currency = currency;
-  texts.currencyCode = currencyCode;
-  return texts;
+std::string_view RowRenderer::outputView(std::string_view stored) {
+  if (!options_.utf8Output)
+    return stored;
+  converted_.push_back(windows1252ToUtf8(std::string(stored)));
+  return converted_.back();
 }
 
 const RowRenderer::AccountTexts& RowRenderer::account(uint32_t id) {
-  const size_t count = listDatabase_.accounts().size();
+  const std::vector<AccountRecord>& accounts = listDatabase_.accounts();
+  const size_t count = accounts.size();
   const size_t found = id == 0 ? count : listDatabase_.findAccount(id);
   // Position `count` is ID 0, `count + 1` every ID no account has.
   const size_t position = id != 0 && found == count ? count + 1 : found;
   AccountTexts& texts = accounts_[position];
-  if (!texts.made) {
-    if (position < count) {
-      const AccountRecord& record = listDatabase_.accounts()[position];
-      const std::string* code = nullptr;
-      const CurrencyRecord& own = currency(record.currencyId, &code);
-      texts = makeAccount(fieldText(record.name), own, *code);
-    } else {
-      // Without an account a transaction is kept in the home currency.
-      texts = makeAccount(position == count ? listDatabase_.noAccountName() : unknownText_,
-                          homeCurrency_,
-                          outputText(fieldText(homeCurrency_.code), options_.utf8Output));
-    }
+  if (texts.made)
+    return texts;
+  std::string_view stored;
+  if (position < count) {
+    stored = std::string_view(accounts[position].name.data(), fieldLength(accounts[position].name));
+    texts.currency = &currency(accounts[position].currencyId);
+  } else {
+    const auto& noAccount = listDatabase_.appInfo.noAccountName;
+    stored = position == count ? std::string_view(noAccount.data(), fieldLength(noAccount))
+                               : std::string_view(kNotFound);
+    // Without an account a transaction is kept in the home currency.
+    texts.currency = homeCurrency_;
   }
+  texts.made = true;
+  texts.name = outputView(stored);
+  texts.currencyCode = currencyCode(*texts.currency);
+  // With -u the account filter also takes the account name in UTF-8, the
+  // form a UTF-8 terminal passes.
+  texts.chosen = allAccounts_ || stored == options_.accountName ||
+                 (options_.utf8Output && texts.name == options_.accountName);
   return texts;
 }
 
-const std::string& RowRenderer::category(uint32_t id) {
+std::string_view RowRenderer::category(uint32_t id) {
   if (id == 0)
-    return defaultCategory_;
+    return "Unfiled";
   const size_t index = listDatabase_.findCategory(id);
   if (index == categories_.size())
-    return unknownText_;
+    return kNotFound;
   NamedText& name = categories_[index];
   if (!name.made) {
+    const auto& stored = listDatabase_.categories()[index].name;
     name.made = true;
-    name.text = outputText(fieldText(listDatabase_.categories()[index].name), options_.utf8Output);
+    name.text = outputView(std::string_view(stored.data(), fieldLength(stored)));
   }
   return name.text;
 }
 
-const CurrencyRecord& RowRenderer::currency(uint32_t id, const std::string** code) {
+const CurrencyRecord& RowRenderer::currency(uint32_t id) {
   const size_t index = listDatabase_.findCurrency(id);
-  const bool known = index < listDatabase_.currencies().size();
-  const CurrencyRecord& record = known ? listDatabase_.currencies()[index] : defaultCurrency_;
-  NamedText& text = currencyCodes_[known ? index : currencyCodes_.size() - 1];
-  if (!text.made) {
-    text.made = true;
-    text.text = outputText(fieldText(record.code), options_.utf8Output);
+  return index < listDatabase_.currencies().size() ? listDatabase_.currencies()[index]
+                                                   : defaultCurrency_;
+}
+
+std::string_view RowRenderer::currencyCode(const CurrencyRecord& currency) {
+  // The list's currencies by position, the default currency last.
+  const CurrencyRecord* const first = listDatabase_.currencies().data();
+  const size_t count = listDatabase_.currencies().size();
+  const bool listed = &currency >= first && &currency < first + count;
+  NamedText& code = currencyCodes_[listed ? static_cast<size_t>(&currency - first) : count];
+  if (!code.made) {
+    code.made = true;
+    code.text = outputView(std::string_view(currency.code.data(), fieldLength(currency.code)));
   }
-  *code = &text.text;
-  return record;
+  return code.text;
 }
 
 bool RowRenderer::render(const TransactionRecord& record, TransactionRow& row) {
@@ -135,10 +138,9 @@ bool RowRenderer::render(const TransactionRecord& record, TransactionRow& row) {
   setText(row.account, ownAccount.name);
   if (!ownAccount.chosen)
     return false;
-  const CurrencyRecord& accountCurrency = ownAccount.currency;
+  const CurrencyRecord& accountCurrency = *ownAccount.currency;
   setText(row.transferAccount, account(record.transferAccountId).name);
-  const std::string* currencyCode = nullptr;
-  const CurrencyRecord& currency = this->currency(record.currencyId, &currencyCode);
+  const CurrencyRecord& currency = this->currency(record.currencyId);
   setText(row.category, category(record.categoryId));
 
   const RunOptions& options = options_;
@@ -155,7 +157,7 @@ bool RowRenderer::render(const TransactionRecord& record, TransactionRow& row) {
   setText(row.debitCredit, record.isDebit != 0 ? "Debit" : "Credit");
   row.amount.clear();
   appendAmount(row.amount, record.amount, currency, options.decimalSymbol);
-  setText(row.currency, *currencyCode);
+  setText(row.currency, currencyCode(currency));
   // A zero amount (either sign) has no rate; it counts as one to one.
   const double rate = record.amount == 0.0 ? 1.0 : record.accountAmount / record.amount;
   row.exchangeRate.clear();

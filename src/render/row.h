@@ -5,7 +5,9 @@
 #define QMX_RENDER_ROW_H_
 
 #include <array>
+#include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pdb/list_database.h"
@@ -60,13 +62,16 @@ bool isAllAccounts(const std::string& accountName);
 
 // Renders the rows of one run. What every row takes from the list database
 // (account, category and currency texts in the run's character set, each
-// account's currency and whether -a chose it) is made once, when the first
-// row needs it, so a row costs the same however large the lists are.
+// account's currency and whether -a chose it) is worked out once, when the
+// first row needs it, so a row costs the same however large the lists are.
 class RowRenderer {
  public:
   // The list database and the options are kept by reference and must
   // outlive the renderer.
   RowRenderer(const ListDatabase& listDatabase, const RunOptions& options);
+  // The texts point into the renderer itself.
+  RowRenderer(const RowRenderer&) = delete;
+  RowRenderer& operator=(const RowRenderer&) = delete;
 
   // Fills row and returns true; false (only `account` assigned) when the
   // transaction belongs to another account than the options' accountName.
@@ -77,35 +82,38 @@ class RowRenderer {
   // no account has.
   struct AccountTexts {
     bool made = false;
-    bool chosen = false;  // its transactions pass the account filter
-    std::string name;     // in the run's character set
-    CurrencyRecord currency;
-    std::string currencyCode;  // in the run's character set
+    bool chosen = false;    // its transactions pass the account filter
+    std::string_view name;  // in the run's character set
+    const CurrencyRecord* currency = nullptr;
+    std::string_view currencyCode;
   };
   struct NamedText {
     bool made = false;
-    std::string text;  // in the run's character set
+    std::string_view text;  // in the run's character set
   };
 
   const AccountTexts& account(uint32_t id);
-  const std::string& category(uint32_t id);
-  // The currency with the ID, or the default currency; its code in `code`.
-  const CurrencyRecord& currency(uint32_t id, const std::string** code);
-  AccountTexts makeAccount(const std::string& storedName, const CurrencyRecord& currency,
-                           const std::string& currencyCode) const;
+  std::string_view category(uint32_t id);
+  // The currency with the ID, or the default currency.
+  const CurrencyRecord& currency(uint32_t id);
+  // The currency's code in the run's character set.
+  std::string_view currencyCode(const CurrencyRecord& currency);
+  // A text of the list database as rows show it: the stored bytes, or with
+  // -u their UTF-8 form, kept in `converted_`.
+  std::string_view outputView(std::string_view stored);
 
   const ListDatabase& listDatabase_;
   const RunOptions& options_;
   const bool allAccounts_;
-  const CurrencyRecord homeCurrency_;
   const CurrencyRecord defaultCurrency_;
+  const CurrencyRecord* homeCurrency_;
   // By position in the list database; the last two accounts are those of
-  // ID 0 and of an unknown ID, the last currency the default currency.
+  // ID 0 and of an unknown ID, the last currency code the default currency's.
   std::vector<AccountTexts> accounts_;
   std::vector<NamedText> categories_;
   std::vector<NamedText> currencyCodes_;
-  std::string defaultCategory_;
-  std::string unknownText_;
+  // The -u forms of the texts above; a deque, so that each stays where it is.
+  std::deque<std::string> converted_;
 };
 
 // One row rendered on its own, as a RowRenderer renders it.
