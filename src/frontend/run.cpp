@@ -10,6 +10,7 @@
 #include "frontend/account_names.h"
 #include "frontend/command_line.h"
 #include "frontend/locate.h"
+#include "frontend/version.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
 #include "render/dates.h"
@@ -202,7 +203,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     return 1;
   }
   if (isVersionRequest(switches)) {
-    out << "qmxexport " << QMX_VERSION << "\n";
+    out << versionText() << "\n";
     out.flush();
     return 0;
   }
