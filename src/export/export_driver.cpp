@@ -137,6 +137,7 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
       ++counts.undatedTransactions;  // in the chosen account, but without a date
       continue;
     }
+    ++counts.exportedTransactions;
     if (csv != nullptr) {
       csvLine.clear();
       appendCsvLine(csvLine, row);
