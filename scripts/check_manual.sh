@@ -28,8 +28,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 [ -x "$prefix/bin/qmxexport" ] || fail "cmake --install did not put bin/qmxexport in place"
-[ -f "$prefix/share/man/man1/qmxexport.1" ] \
-  || fail "cmake --install did not put share/man/man1/qmxexport.1 in place"
+[ -f "$prefix/share/man/man1/qmxexport.1.gz" ] \
+  || fail "cmake --install did not put share/man/man1/qmxexport.1.gz in place"
 MANPAGER=cat MANWIDTH=80 man -M "$prefix/share/man" qmxexport 2>/dev/null | grep -q 'qmxexport' \
   || fail "man does not show the installed page"
 echo "check_manual: page, switches and installation in order"

@@ -3,6 +3,7 @@
 // and --help and --version answer alone.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,6 +25,24 @@ std::string byteRange(int first, int last) {
       text += static_cast<char>(byte);
   }
   return text;
+}
+
+// The first 12 hex digits of the commit the source checkout is at; empty
+// when it is no git checkout.
+std::string checkoutCommit() {
+  const std::string command =
+      "git -C '" QMX_EXAMPLES_DIR "/..' rev-parse --short=12 HEAD 2>/dev/null";
+  std::string commit;
+  if (FILE* git = popen(command.c_str(), "r")) {
+    char buffer[64];
+    while (fgets(buffer, sizeof buffer, git) != nullptr)
+      commit += buffer;
+    if (pclose(git) != 0)
+      commit.clear();
+  }
+  while (!commit.empty() && (commit.back() == '\n' || commit.back() == '\r'))
+    commit.pop_back();
+  return commit;
 }
 
 class Utf8Output : public testing::Test {
@@ -141,9 +160,17 @@ TEST_F(Utf8Output, HelpAndVersionAnswerAlone) {
   EXPECT_EQ(help.out, run({"-?"}).out);
   EXPECT_NE(help.out.find("Use -u to write texts as UTF-8"), std::string::npos);
 
+  // The project version, then the commit this checkout is at (the build ran
+  // just before the tests), "-dirty" when files differ from it.
   ProgramResult version = run({"--version"});
   EXPECT_EQ(version.exitStatus, 0);
-  EXPECT_EQ(version.out, "qmxexport " QMX_VERSION "\n");
+  const std::string commit = checkoutCommit();
+  if (commit.empty()) {
+    EXPECT_EQ(version.out, "qmxexport " QMX_VERSION "\n");
+  } else {
+    const std::string start = "qmxexport " QMX_VERSION " (commit " + commit;
+    EXPECT_TRUE(version.out == start + ")\n" || version.out == start + "-dirty)\n") << version.out;
+  }
 
   // Not alone, they are unknown arguments of an ordinary run.
   writeBackup("Kiosk", "");

@@ -203,6 +203,11 @@ TEST_F(WindowsNames, RedirectedMessagesKeepPaths) {
       << result.out;
 }
 
+// The console is the program's own there, so a failed run ends with these
+// lines and waits for Enter.
+const char kClosingAfterFailure[] =
+    "\nEnded with a problem: the messages above say what happened.\nPress Enter to close.";
+
 // On a console the same messages show every character, and the CSV lines
 // show the handheld's texts as the characters they are, with or without -u.
 TEST_F(WindowsNames, ConsoleShowsEveryCharacter) {
@@ -213,14 +218,16 @@ TEST_F(WindowsNames, ConsoleShowsEveryCharacter) {
   ProgramResult result =
       runWindowsProgramOnConsole(wine_, here, {"-l", cyrillic + "\\\xe5\xa3\x8a"});
   EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_EQ(result.out, "Unable to find PDB file: " + cyrillic + "\\\xe5\xa3\x8a\\QMXListDB.pdb\n");
+  EXPECT_EQ(result.out, "Unable to find PDB file: " + cyrillic + "\\\xe5\xa3\x8a\\QMXListDB.pdb\n" +
+                            kClosingAfterFailure);
 
   result = runWindowsProgramOnConsole(
       wine_, here, {"-l", cyrillic, "-o", "\xc5\x81\xc3\xb3\x64\xc5\xba\\x.csv"});
   EXPECT_EQ(result.exitStatus, 1);
   EXPECT_EQ(result.out,
             "Unable to write output file: \xc5\x81\xc3\xb3\x64\xc5\xba\\x.csv (No such file or "
-            "directory)\n");
+            "directory)\n" +
+                std::string(kClosingAfterFailure));
 
   for (const char* utf8 : {"-c", "-u"}) {
     SCOPED_TRACE(utf8);

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #if defined(__APPLE__)
 #include <util.h>
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -124,18 +126,36 @@ std::string shownText(const std::string& written) {
 
 }  // namespace
 
-ProgramResult runWindowsProgramOnConsole(const WineSetup& setup, const std::string& folder,
-                                         const std::vector<std::string>& arguments, int seconds) {
-  ProgramResult result;
+ConsoleRun runOnConsole(const WineSetup& setup, const std::string& folder,
+                        const std::string& program, const std::vector<std::string>& arguments,
+                        const ConsoleRedirects& redirects, int seconds) {
+  static const std::string kPrompt = "Press Enter to close.";
+  ConsoleRun run;
   int terminal = -1;
-  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  // Wide enough that no line of a test is wrapped.
+  winsize size{};
+  size.ws_row = 50;
+  size.ws_col = 4000;
+  // Raw from the start: Wine puts the terminal into raw mode only once the
+  // program reads, and an Enter typed before that would arrive as a line
+  // feed, which the console does not take for Enter.
+  termios raw{};
+  cfmakeraw(&raw);
+  const pid_t child = forkpty(&terminal, nullptr, &raw, &size);
   if (child < 0)
-    return result;
+    return run;
   if (child == 0) {
     if (chdir(folder.c_str()) != 0)
       _exit(127);
-    execute(wineCommand(setup, setup.program, arguments));
+    if (!redirects.input.empty() && !freopen(redirects.input.c_str(), "rb", stdin))
+      _exit(127);
+    if (!redirects.output.empty() && !freopen(redirects.output.c_str(), "wb", stdout))
+      _exit(127);
+    execute(wineCommand(setup, program, arguments));
   }
+  std::string written;
+  std::string shownAtPrompt;
+  bool prompted = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -147,7 +167,20 @@ ProgramResult runWindowsProgramOnConsole(const WineSetup& setup, const std::stri
     const ssize_t count = read(terminal, buffer, sizeof buffer);
     if (count <= 0)
       break;  // the program and Wine's console have ended
-    result.out.append(buffer, static_cast<size_t>(count));
+    written.append(buffer, static_cast<size_t>(count));
+    if (prompted)
+      continue;
+    const std::string shown = shownText(written);
+    if (shown.size() >= kPrompt.size() &&
+        shown.compare(shown.size() - kPrompt.size(), kPrompt.size(), kPrompt) == 0) {
+      // The program flushed its console input before the prompt showed, so
+      // this Enter is the one it waits for.
+      prompted = true;
+      shownAtPrompt = shown;
+      run.waitedForEnter = waitpid(child, nullptr, WNOHANG) == 0;
+      if (write(terminal, "\r", 1) != 1)
+        run.waitedForEnter = false;
+    }
   }
   close(terminal);
   // The terminal ends a moment before the program is gone.
@@ -161,10 +194,15 @@ ProgramResult runWindowsProgramOnConsole(const WineSetup& setup, const std::stri
     kill(child, SIGKILL);
     waitpid(child, &status, 0);
   } else if (ended == child && WIFEXITED(status)) {
-    result.exitStatus = WEXITSTATUS(status);
+    run.result.exitStatus = WEXITSTATUS(status);
   }
-  result.out = shownText(result.out);
-  return result;
+  run.result.out = prompted ? shownAtPrompt : shownText(written);
+  return run;
+}
+
+ProgramResult runWindowsProgramOnConsole(const WineSetup& setup, const std::string& folder,
+                                         const std::vector<std::string>& arguments, int seconds) {
+  return runOnConsole(setup, folder, setup.program, arguments, ConsoleRedirects(), seconds).result;
 }
 
 bool holdFile(const WineSetup& setup, const std::string& windowsName, HeldFile& held) {

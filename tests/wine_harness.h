@@ -32,10 +32,38 @@ ProgramResult runUnderWine(const WineSetup& setup, const std::string& folder,
 // Runs the .exe under Wine on a pseudo-terminal, which Wine turns into a
 // Windows console whose text reaches the terminal in UTF-8. `out` holds what
 // the terminal shows, both streams together, lines ended by a line feed;
-// `err` stays empty. Gives up after `seconds`.
+// `err` stays empty. Gives up after `seconds`. The program is the console's
+// only process, as after a double-click in Explorer: when it ends with
+// "Press Enter to close.", Enter is pressed (see runOnConsole).
 ProgramResult runWindowsProgramOnConsole(const WineSetup& setup, const std::string& folder,
                                          const std::vector<std::string>& arguments,
                                          int seconds = 30);
+
+// A run on a console, and whether it waited for Enter before ending.
+struct ConsoleRun {
+  // `out`: what the terminal showed, up to the end of the prompt when there
+  // was one.
+  ProgramResult result;
+  // The terminal's text ended with "Press Enter to close." while the program
+  // still ran; Enter was then pressed, and only then did the program end.
+  bool waitedForEnter = false;
+};
+
+// Standard streams of a run on a console that go elsewhere: a file of this
+// machine for standard input or standard output (empty: the console).
+struct ConsoleRedirects {
+  std::string input;
+  std::string output;
+};
+
+// Runs `program` (a path of this machine, or a Windows program such as cmd)
+// under Wine on a pseudo-terminal, as runWindowsProgramOnConsole does. When
+// the terminal's text ends with "Press Enter to close.", checks that the
+// program still runs and presses Enter; nothing else is ever typed, so a
+// program that waits without that prompt runs until `seconds` are up.
+ConsoleRun runOnConsole(const WineSetup& setup, const std::string& folder,
+                        const std::string& program, const std::vector<std::string>& arguments,
+                        const ConsoleRedirects& redirects = ConsoleRedirects(), int seconds = 30);
 
 // A Windows program that keeps a file open without sharing it, as another
 // program that has locked a backup file does: hold_file.exe from the

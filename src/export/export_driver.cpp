@@ -129,6 +129,7 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
       ++counts.undatedTransactions;  // in the chosen account, but without a date
       continue;
     }
+    ++counts.exportedTransactions;
     if (csv != nullptr) {
       const size_t length = putCsvLine(csvLine, row);
       csv->write(csvLine.data(), static_cast<std::streamsize>(length));

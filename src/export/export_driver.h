@@ -16,6 +16,9 @@
 
 // The transactions an export passed over, for the run to report.
 struct ExportCounts {
+  // Exported: in the date range and the account, past the status filters,
+  // with a date; one CSV line each (the QIF file may lack a few, below).
+  size_t exportedTransactions = 0;
   // Never exported because their stored date is no date (a month outside
   // 1-12, a year before 1904), though the other filters let them through.
   size_t undatedTransactions = 0;

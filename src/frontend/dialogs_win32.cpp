@@ -16,6 +16,7 @@
 #include "export/output_plan.h"
 #include "frontend/command_line.h"
 #include "frontend/locate.h"
+#include "frontend/platform.h"
 #include "render/utf16.h"
 
 namespace {
@@ -38,18 +39,6 @@ int CALLBACK noteShown(HWND /*dialog*/, UINT message, LPARAM /*parameter*/, LPAR
   return 0;
 }
 
-// False in a window station that nobody sees (a service, a task run while
-// nobody is logged on): a dialog there would wait for an answer forever.
-bool desktopIsVisible() {
-  USEROBJECTFLAGS flags{};
-  DWORD needed = 0;
-  if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
-                                 &needed)) {
-    return true;  // unknown: the dialog itself finds out
-  }
-  return (flags.dwFlags & WSF_VISIBLE) != 0;
-}
-
 // Shows the error message box; when it cannot be shown, says the same on
 // standard error.
 void showError(HWND owner, const std::string& text) {
@@ -65,6 +54,7 @@ void showError(HWND owner, const std::string& text) {
 // not in the file system.
 bool chooseFolder(HWND owner, std::string& path, bool& shown) {
   shown = false;
+  // Without a desktop that someone sees, a dialog would wait forever.
   if (!desktopIsVisible())
     return false;
   // The folder dialog requires COM in a single-threaded apartment.

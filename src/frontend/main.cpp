@@ -13,7 +13,12 @@ int main(int argc, char** argv) {
   if (arguments.empty())
     arguments.emplace_back("qmxexport");
   beginConsoleText();
-  const int status = runProgram(arguments, std::cout, std::cerr);
+  RunSummary summary;
+  const int status = runProgram(arguments, std::cout, std::cerr, &summary);
+  // Started by a double-click, the window would close with the program and
+  // take the outcome with it.
+  if (consoleClosesWithProgram())
+    waitForEnter(closingText(summary, status));
   endConsoleText();
   return status;
 }

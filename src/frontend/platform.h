@@ -1,6 +1,7 @@
 // What the front end needs from the operating system besides the questions:
 // the arguments as UTF-8 text, standard streams that show every character of
-// a message, and why a file cannot be opened. One implementation per
+// a message, a console window that stays until its outcome is read, and why
+// a file cannot be opened. One implementation per
 // platform: platform_posix.cpp and platform_win32.cpp.
 #ifndef QMX_FRONTEND_PLATFORM_H_
 #define QMX_FRONTEND_PLATFORM_H_
@@ -21,6 +22,24 @@ std::vector<std::string> programArguments(int argc, char** argv);
 // flushes both streams.
 void beginConsoleText();
 void endConsoleText();
+
+// True when the console window closes with the program and nobody could read
+// what it wrote: Windows made the console for this process alone (a
+// double-click in Explorer, a shortcut), all three standard streams are that
+// console, and the desktop is one that someone sees. Started from cmd,
+// PowerShell or a batch file the console is shared; a redirected stream means
+// a script or another program is reading. Always false elsewhere.
+bool consoleClosesWithProgram();
+
+// Writes `prompt` to standard error and waits until Enter is pressed on the
+// console (keys pressed before the prompt shows do not count), or the
+// console is gone.
+void waitForEnter(const std::string& prompt);
+
+// False in a window station that nobody sees (a service, a task run while
+// nobody is logged on), where a dialog or a wait would last forever. Always
+// true elsewhere.
+bool desktopIsVisible();
 
 enum class OpenResult {
   kOpened,   // it can be opened for reading

@@ -18,6 +18,16 @@ void beginConsoleText() {}
 
 void endConsoleText() {}
 
+bool consoleClosesWithProgram() {
+  return false;
+}
+
+void waitForEnter(const std::string& /*prompt*/) {}
+
+bool desktopIsVisible() {
+  return true;
+}
+
 OpenResult tryOpenForReading(const std::string& path, std::string& reason) {
   // A pipe or socket is not opened, since a pipe would wait for a writer: it
   // counts as there, and the database reader then refuses it by name.

@@ -1,6 +1,7 @@
 // The platform on Windows: the UTF-16 command line, console output through
-// the console's wide interface, and the reason for a file that cannot be
-// opened from the system's error code.
+// the console's wide interface, the wait before a console of the program's
+// own closes, and the reason for a file that cannot be opened from the
+// system's error code.
 // clang-format off
 #include <windows.h>
 // clang-format on
@@ -169,6 +170,49 @@ void beginConsoleText() {
 
 void endConsoleText() {
   consoleStreams().restore();
+}
+
+bool consoleClosesWithProgram() {
+  if (!isConsole(GetStdHandle(STD_INPUT_HANDLE)) || !isConsole(GetStdHandle(STD_OUTPUT_HANDLE)) ||
+      !isConsole(GetStdHandle(STD_ERROR_HANDLE))) {
+    return false;
+  }
+  // The processes attached to the console, this one included: 1 when
+  // Windows made the console for this program, 2 or more when it shares
+  // that of cmd, PowerShell or another console program.
+  DWORD processes[2];
+  return GetConsoleProcessList(processes, 2) == 1 && desktopIsVisible();
+}
+
+void waitForEnter(const std::string& prompt) {
+  // Keys pressed during the run are dropped before the prompt shows, so that
+  // only an Enter pressed after it counts.
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  FlushConsoleInputBuffer(input);
+  SetConsoleMode(input, ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT);
+  std::cout.flush();
+  std::cerr << prompt;
+  std::cerr.flush();
+  // Line input: a read returns once Enter is pressed, or with part of a
+  // line longer than the buffer.
+  wchar_t typed[256];
+  DWORD count = 0;
+  while (ReadConsoleW(input, typed, 256, &count, nullptr) && count > 0) {
+    for (DWORD i = 0; i < count; ++i) {
+      if (typed[i] == L'\r' || typed[i] == L'\n')
+        return;
+    }
+  }
+}
+
+bool desktopIsVisible() {
+  USEROBJECTFLAGS flags{};
+  DWORD needed = 0;
+  if (!GetUserObjectInformationW(GetProcessWindowStation(), UOI_FLAGS, &flags, sizeof flags,
+                                 &needed)) {
+    return true;  // unknown: assume someone sees it
+  }
+  return (flags.dwFlags & WSF_VISIBLE) != 0;
 }
 
 OpenResult tryOpenForReading(const std::string& path, std::string& reason) {

@@ -10,6 +10,7 @@
 #include "frontend/account_names.h"
 #include "frontend/command_line.h"
 #include "frontend/locate.h"
+#include "frontend/version.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
 #include "render/dates.h"
@@ -191,7 +192,8 @@ void reportUnbookable(const ExportOutcome& outcome, const OutputPlan& plan, std:
 }
 
 // The run from the command line to its exit status.
-int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+        RunSummary& summary) {
   const std::string programName = arguments.empty() ? std::string() : arguments[0];
   const std::string usageText = buildUsageText(programName);
   const std::vector<std::string> switches(arguments.begin() + (arguments.empty() ? 0 : 1),
@@ -202,7 +204,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     return 1;
   }
   if (isVersionRequest(switches)) {
-    out << "qmxexport " << QMX_VERSION << "\n";
+    out << versionText() << "\n";
     out.flush();
     return 0;
   }
@@ -229,8 +231,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
       err << unopenedBackupMessage(unopened) << "\n";
       return 1;
     }
-    if (!browseForBackupFolder(nullptr, commandLine.databaseFolder))
+    if (!browseForBackupFolder(nullptr, commandLine.databaseFolder)) {
+      summary.noFolderChosen = true;
       return 1;
+    }
     if (!commandLine.writeCsvFile) {
       commandLine.csvFileName = askCsvFileName(nullptr, {{"Excel CSV File (*.csv)", "*.csv"}}, 1);
       commandLine.writeCsvFile = !commandLine.csvFileName.empty();
@@ -268,6 +272,14 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   const ExportOutcome outcome =
       exportTransactions(listDatabase, transactionDatabase, options, plan, out);
   const bool whole = reportOutputs(outcome, err);
+  summary.exportedTransactions = outcome.counts.exportedTransactions;
+  summary.csvToStandardOutput = plan.csvToStandardOutput();
+  if (whole) {
+    if (plan.writeCsvFile)
+      summary.writtenFiles.push_back(plan.csvFileName);
+    if (plan.writeQifFile)
+      summary.writtenFiles.push_back(plan.qifFileName);
+  }
   reportUndated(outcome, err);
   reportUnbookable(outcome, plan, err);
   return whole && !damaged ? 0 : 1;
@@ -275,11 +287,15 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
 }  // namespace
 
-int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               RunSummary* summary) {
   installInterruptCleanup();
+  RunSummary ignored;
+  RunSummary& filled = summary != nullptr ? *summary : ignored;
+  filled = RunSummary();
   int status = 1;
   try {
-    status = run(arguments, out, err);
+    status = run(arguments, out, err, filled);
   } catch (const std::bad_alloc&) {
     err << "Error: not enough memory to finish the export\n";
     status = 1;
@@ -295,4 +311,25 @@ int runProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     status = 1;
   }
   return status;
+}
+
+std::string closingText(const RunSummary& summary, int status) {
+  std::string text = "\n";
+  if (summary.noFolderChosen) {
+    text += "Nothing was exported: no folder holding both backup files was chosen.\n";
+  } else if (status != 0) {
+    text += "Ended with a problem: the messages above say what happened.\n";
+  } else if (!summary.writtenFiles.empty() || summary.csvToStandardOutput) {
+    const size_t count = summary.exportedTransactions;
+    text += "Done: " + std::to_string(count) + (count == 1 ? " transaction" : " transactions");
+    if (summary.writtenFiles.empty()) {
+      text += " shown above; no file was written.\n";
+    } else {
+      text += " exported to " + summary.writtenFiles[0];
+      for (size_t i = 1; i < summary.writtenFiles.size(); ++i)
+        text += " and " + summary.writtenFiles[i];
+      text += ".\n";
+    }
+  }
+  return text + "Press Enter to close.";
 }

@@ -1,0 +1,32 @@
+# Runs cmake/write_source_commit.cmake where no commit belongs to the source:
+# a folder inside another checkout (the build folder) and a checkout with git
+# missing. Each must write an empty commit, and the build still works.
+cmake_minimum_required(VERSION 3.16)
+set(script ${SOURCE_DIR}/cmake/write_source_commit.cmake)
+set(folder ${WORK_DIR}/source_commit_test)
+file(REMOVE_RECURSE ${folder})
+file(MAKE_DIRECTORY ${folder})
+set(cases "inside another checkout|${folder}|" "without git|${SOURCE_DIR}|${folder}/missing-git")
+foreach(case IN LISTS cases)
+  string(REPLACE "|" ";" parts "${case}")
+  list(GET parts 0 name)
+  list(GET parts 1 source)
+  list(GET parts 2 git)
+  set(header ${folder}/source_commit.h)
+  file(REMOVE ${header})
+  set(git_option "")
+  if(git)
+    set(git_option -DGIT_EXECUTABLE=${git})
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${source} -DOUTPUT=${header} ${git_option}
+                          -P ${script}
+                  RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${name}: the script failed")
+  endif()
+  file(STRINGS ${header} define REGEX "^#define QMX_SOURCE_COMMIT ")
+  if(NOT define STREQUAL "#define QMX_SOURCE_COMMIT \"\"")
+    message(FATAL_ERROR "${name}: expected an empty commit, got: ${define}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${folder})
