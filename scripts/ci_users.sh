@@ -9,7 +9,7 @@ bash scripts/install_deps.sh cmake g++ make libgtest-dev groff-base man-db perl 
   libfinance-qif-perl gnucash guile-3.0
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DQMX_WERROR=ON >/dev/null
-cmake --build "$build" -j"$(nproc)" --target qmxexport make_example_backup \
+cmake --build "$build" -j"$(nproc)" --target qmxexport package_files make_example_backup \
   make_importer_fixture >/dev/null
 bash scripts/check_manual.sh "$build"
 bash scripts/check_importers.sh "$build"
