@@ -16,7 +16,7 @@
 # BENCH_PROGRAM names another qmxexport to time (an earlier build, say).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh cmake make g++
+bash scripts/install_deps.sh libxlsxwriter-dev cmake make g++
 build=${BENCH_BUILD_DIR:-build-bench}
 pairs=${1:-11}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_TESTS=OFF -DQMX_BENCH=ON >/dev/null

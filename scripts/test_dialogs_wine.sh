@@ -17,7 +17,7 @@
 # Ends with "N passed, N failed"; exit status 0 only when nothing failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh cmake g++ make g++-mingw-w64-x86-64 wine64 xvfb xdotool xclip
+bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make g++-mingw-w64-x86-64 wine64 xvfb xdotool xclip
 
 runs=${RUNS:-1}
 build=${BUILD_DIR:-build}
@@ -27,6 +27,7 @@ wineserver=${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserve
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target qmxexport make_example_backup >/dev/null
+bash scripts/build_mingw_xlsxwriter.sh
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$windows_build" -j"$(nproc)" --target qmxexport >/dev/null

@@ -60,9 +60,10 @@ NativeFile createTemporaryFile(const std::string& path, const std::string& repla
 // terminal) for writing, as it is: nothing is created or truncated.
 NativeFile openForWriting(const std::string& path);
 
-// Writes every byte, or returns false. Output files are text: on Windows
-// each line feed is stored as carriage return and line feed.
-bool writeAll(NativeFile file, const char* data, size_t size);
+// Writes every byte, or returns false. Text files (CSV, QIF): on Windows
+// each line feed is stored as carriage return and line feed. Binary files
+// (the workbook) get their bytes as they are.
+bool writeAll(NativeFile file, const char* data, size_t size, bool text = true);
 
 // Puts what was written on the disk itself.
 bool syncFile(NativeFile file);

@@ -340,17 +340,19 @@ NativeFile openForWriting(const std::string& path) {
   return kNoFile;
 }
 
-bool writeAll(NativeFile file, const char* data, size_t size) {
+bool writeAll(NativeFile file, const char* data, size_t size, bool textFile) {
   // Text files: each line feed is stored as carriage return and line feed.
   std::string text;
-  text.reserve(size + size / 16);
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n')
-      text += '\r';
-    text += data[i];
+  if (textFile) {
+    text.reserve(size + size / 16);
+    for (size_t i = 0; i < size; ++i) {
+      if (data[i] == '\n')
+        text += '\r';
+      text += data[i];
+    }
   }
-  const char* next = text.data();
-  size_t left = text.size();
+  const char* next = textFile ? text.data() : data;
+  size_t left = textFile ? text.size() : size;
   while (left > 0) {
     const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD written = 0;
