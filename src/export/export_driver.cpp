@@ -95,10 +95,11 @@ bool passesStatusFilters(const TransactionRecord& record, const RunOptions& opti
 }
 
 // The file libxlsxwriter writes the workbook to, in the system's temporary
-// folder: a path there is short and plain, whatever the destination's is
-// (libxlsxwriter takes at most 260 characters on Windows). It is created
-// new and remembered as unfinished, so that an interrupt removes it, and it
-// goes on every way out of the export.
+// folder: libxlsxwriter opens its files with the C library's narrow calls,
+// which on Windows take at most 260 characters in the ANSI code page, and a
+// path there is short and has a plain spelling (narrowFolderName) whatever
+// the destination's is. It is created new and remembered as unfinished, so
+// that an interrupt removes it, and it goes on every way out of the export.
 struct StagedWorkbook {
   std::string folder;
   std::string path;
@@ -116,9 +117,14 @@ bool stageWorkbook(StagedWorkbook& staged, std::string* failure) {
     *failure = "no temporary folder: " + error.message();
     return false;
   }
-  staged.folder = folder.u8string();
+  if (!narrowFolderName(folder.u8string(), &staged.folder)) {
+    *failure =
+        "the temporary folder " + folder.u8string() + " has no name that libxlsxwriter can open";
+    return false;
+  }
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string candidate = (folder / fs::u8path(temporaryName())).u8string();
+    const std::string candidate =
+        (fs::u8path(staged.folder) / fs::u8path(temporaryName())).u8string();
     const NativeFile file = createTemporaryFile(candidate, std::string());
     if (file != kNoFile) {
       staged.path = candidate;

@@ -269,6 +269,11 @@ NativeFile openForWriting(const std::string& path) {
   return file < 0 ? kNoFile : file;
 }
 
+bool narrowFolderName(const std::string& folder, std::string* narrow) {
+  *narrow = folder;
+  return true;
+}
+
 bool writeAll(NativeFile file, const char* data, size_t size, bool /*text*/) {
   while (size > 0) {
     const ssize_t written = write(descriptor(file), data, size);

@@ -163,6 +163,19 @@ bool sheetNumber(const std::string& text, double* value, int* decimals) {
     if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
       return false;
   }
+  // Significant digits: from the first digit other than 0 to the exponent.
+  int significant = 0;
+  bool leading = true;
+  for (const char c : text) {
+    if (c == 'e' || c == 'E')
+      break;
+    if (c >= '1' && c <= '9')
+      leading = false;
+    if (c >= '0' && c <= '9' && !leading)
+      ++significant;
+  }
+  if (significant > 15)
+    return false;
   double parsed = 0.0;
   const char* const end = text.data() + text.size();
   const std::from_chars_result read = std::from_chars(text.data(), end, parsed);

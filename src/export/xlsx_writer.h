@@ -28,7 +28,9 @@ RunOptions sheetRowOptions(const RunOptions& options);
 bool sheetDate(const std::string& isoDate, double* serial);
 // A time of day from 00:00 to 23:59, as the fraction of a day.
 bool sheetTime(const std::string& time, double* fraction);
-// A finite number, with the count of its decimals (digits after the point).
+// A finite number, with the count of its decimals (digits after the point),
+// that a spreadsheet holds exactly as written: at most 15 significant
+// digits, as many as a spreadsheet's number keeps.
 bool sheetNumber(const std::string& text, double* value, int* decimals);
 
 struct lxw_workbook;
