@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The checks of the installation, the manual page and the real importers:
 # builds the program (with the example and importer fixture generators) and
-# runs check_manual.sh, check_importers.sh and check_gnucash.sh on it. A
-# failure of any fails the run.
+# runs check_manual.sh, check_importers.sh, check_gnucash.sh and
+# check_spreadsheets.sh (the workbook read back by openpyxl, LibreOffice and
+# Gnumeric) on it. A failure of any fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make libgtest-dev groff-base man-db perl hledger \
@@ -14,3 +15,4 @@ cmake --build "$build" -j"$(nproc)" --target qmxexport make_example_backup \
 bash scripts/check_manual.sh "$build"
 bash scripts/check_importers.sh "$build"
 bash scripts/check_gnucash.sh "$build"
+bash scripts/check_spreadsheets.sh "$build"

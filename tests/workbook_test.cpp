@@ -202,8 +202,8 @@ TEST_F(Workbook, EveryCellHasItsTypeAndTheCsvValue) {
       {"K2", text, "0042"},
       {"O2", text, "Cleared"},
       // A run that a reader would take for an escaped character keeps its
-      // underscore escaped; the control character is escaped as well.
-      {"Q2", text, "tab\there _x005F_x0041_ _x0001_ end"},
+      // underscore escaped; a control character is a blank.
+      {"Q2", text, "tab\there _x005F_x0041_   end"},
       {"A3", text, "30.02.2004"},   // no such day: the CSV's text
       {"B3", text, "24.05"},        // no such hour
       {"D3", text, "Caf\xC3\xA9"},  // UTF-8 without -u
@@ -244,7 +244,7 @@ TEST_F(Workbook, EveryCellHasItsTypeAndTheCsvValue) {
   std::string styles;
   ASSERT_TRUE(zipEntry(readFileBytes(path("out/book.xlsx")), "xl/styles.xml", &styles));
   for (const char* format : {R"(formatCode="dd\.mm\.yyyy")", R"(formatCode="hh\.mm")",
-                             R"(formatCode="0.00")", R"(formatCode="0")"}) {
+                             R"(formatCode="0.00;\-0.00")", R"(formatCode="0;\-0")"}) {
     EXPECT_NE(styles.find(format), std::string::npos) << format;
   }
   std::string sheet;

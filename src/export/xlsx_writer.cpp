@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -93,9 +94,15 @@ std::string timeFormat(const RunOptions& options) {
   return "hh" + literal(outputText(options.timeSeparator, !options.utf8Output)) + "mm";
 }
 
-// A text as a cell holds it. A reader turns _xHHHH_ into the character
-// HHHH, so a text that holds such a run keeps it by writing its underscore
-// as _x005F_. Control characters are libxlsxwriter's to escape.
+// A text as a cell holds it. A control character (but the tab) would be
+// written as _xHHHH_, which some spreadsheets show as those seven
+// characters: it becomes a blank, as a line break does in a QIF line. A
+// reader turns _xHHHH_ into the character HHHH, so a text that holds such a
+// run keeps it by writing its underscore as _x005F_.
+bool isControl(char c) {
+  return static_cast<unsigned char>(c) < 0x20 && c != '\t';
+}
+
 bool isEscapeRun(const std::string& text, size_t at) {
   if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_')
     return false;
@@ -207,12 +214,13 @@ void writeText(Workbook& workbook, lxw_col_t column, const std::string& value,
   if (value.empty())
     return;  // an empty cell
   const std::string* text = &value;
-  if (value.find("_x") != std::string::npos) {
+  if (value.find("_x") != std::string::npos ||
+      std::find_if(value.begin(), value.end(), isControl) != value.end()) {
     workbook.text.clear();
     for (size_t at = 0; at < value.size(); ++at) {
       if (isEscapeRun(value, at))
         workbook.text += "_x005F";
-      workbook.text += value[at];
+      workbook.text += isControl(value[at]) ? ' ' : value[at];
     }
     text = &workbook.text;
   }
@@ -223,16 +231,6 @@ void writeText(Workbook& workbook, lxw_col_t column, const std::string& value,
 
 void writeNumber(Workbook& workbook, lxw_col_t column, double value, lxw_format* format) {
   note(workbook, worksheet_write_number(workbook.sheet, workbook.nextRow, column, value, format));
-}
-
-void writeAmount(Workbook& workbook, lxw_col_t column, const std::string& text) {
-  double value = 0.0;
-  int decimals = 0;
-  if (!sheetNumber(text, &value, &decimals)) {
-    writeText(workbook, column, text);
-    return;
-  }
-  writeNumber(workbook, column, value, decimals == 0 ? workbook.wholeAmount : workbook.centAmount);
 }
 
 }  // namespace
@@ -261,9 +259,9 @@ bool beginWorkbook(Workbook& w, const std::string& path, const std::string& work
   w.time = workbook_add_format(w.book);
   format_set_num_format(w.time, timeFormat(options).c_str());
   w.wholeAmount = workbook_add_format(w.book);
-  format_set_num_format(w.wholeAmount, "0");
+  format_set_num_format(w.wholeAmount, "0;\\-0");
   w.centAmount = workbook_add_format(w.book);
-  format_set_num_format(w.centAmount, "0.00");
+  format_set_num_format(w.centAmount, "0.00;\\-0.00");
 
   for (lxw_col_t column = 0; column < kColumns; ++column)
     note(w, worksheet_set_column(w.sheet, column, column, kSheetColumns[column].width, nullptr));
@@ -281,29 +279,39 @@ void appendWorkbookRow(Workbook& workbook, const TransactionRow& sheetRow,
     return;
   }
   const auto fields = fieldsInOrder(sheetRow);
+  const auto csvFields = fieldsInOrder(csvRow);
   double value = 0.0;
   int decimals = 0;
   for (lxw_col_t column = 0; column < kColumns; ++column) {
-    const std::string& text = *fields[column];
-    if (fields[column] == &sheetRow.date) {
+    const std::string* field = fields[column];
+    const std::string& text = *field;
+    // What the cell holds when its text is no value a spreadsheet holds
+    // as it is: the CSV's text.
+    auto csvText = [&]() { return outputText(*csvFields[column], !csvRowIsUtf8); };
+    if (field == &sheetRow.date) {
       if (sheetDate(text, &value)) {
         writeNumber(workbook, column, value, workbook.date);
       } else {
-        writeText(workbook, column, outputText(csvRow.date, !csvRowIsUtf8));
+        writeText(workbook, column, csvText());
       }
-    } else if (fields[column] == &sheetRow.time) {
+    } else if (field == &sheetRow.time) {
       if (sheetTime(text, &value)) {
         writeNumber(workbook, column, value, workbook.time);
       } else {
-        writeText(workbook, column, outputText(csvRow.time, !csvRowIsUtf8));
+        writeText(workbook, column, csvText());
       }
-    } else if (fields[column] == &sheetRow.amount || fields[column] == &sheetRow.accountAmount) {
-      writeAmount(workbook, column, text);
-    } else if (fields[column] == &sheetRow.exchangeRate) {
+    } else if (field == &sheetRow.amount || field == &sheetRow.accountAmount) {
+      if (sheetNumber(text, &value, &decimals)) {
+        writeNumber(workbook, column, value,
+                    decimals == 0 ? workbook.wholeAmount : workbook.centAmount);
+      } else {
+        writeText(workbook, column, csvText());
+      }
+    } else if (field == &sheetRow.exchangeRate) {
       if (sheetNumber(text, &value, &decimals)) {
         writeNumber(workbook, column, value, nullptr);
       } else {
-        writeText(workbook, column, text);
+        writeText(workbook, column, csvText());
       }
     } else {
       writeText(workbook, column, text);
