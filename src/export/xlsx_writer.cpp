@@ -6,7 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <ctime>
 
 #include "render/text_encoding.h"
 

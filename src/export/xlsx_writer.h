@@ -3,9 +3,8 @@
 // autofilter. Each cell takes the type a spreadsheet user expects, decided
 // from the row's texts: dates and times as date and time cells shown in the
 // run's notation, amounts and exchange rates as numbers, everything else as
-// text (never a formula; control characters but the tab as blanks).
-// Written with libxlsxwriter in its constant-memory
-// mode, one row at a time.
+// text (never a formula; control characters but the tab as blanks). Written
+// with libxlsxwriter in its constant-memory mode, one row at a time.
 #ifndef QMX_EXPORT_XLSX_WRITER_H_
 #define QMX_EXPORT_XLSX_WRITER_H_
 
