@@ -10,13 +10,17 @@
 # first; printed are the median wall times, the peak memory of each, the
 # median of the paired ratios export / floor, and the median processor time
 # (user and system) of each, which a busy machine disturbs less than the
-# wall time. Figures only: nothing here passes or fails.
+# wall time. Then the workbook (-x) in pairs with the CSV file, and with
+# what a user without -x would do: convert the same CSV file into a workbook
+# with Gnumeric's ssconvert or with LibreOffice headless (fewer pairs: they
+# take seconds each). Figures only: nothing here passes or fails.
 #
 #   bench/run_benchmark.sh [PAIRS]      (default 11)
-# BENCH_PROGRAM names another qmxexport to time (an earlier build, say).
+# BENCH_PROGRAM names another qmxexport to time (an earlier build, say);
+# BENCH_CONVERTER_PAIRS the pairs with the converters (default 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh cmake make g++
+bash scripts/install_deps.sh libxlsxwriter-dev cmake make g++ gnumeric libreoffice-calc-nogui
 build=${BENCH_BUILD_DIR:-build-bench}
 pairs=${1:-11}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DQMX_BUILD_TESTS=OFF -DQMX_BENCH=ON >/dev/null
@@ -66,4 +70,43 @@ for backup in "1000 10" "8000 10" "65535 10" "65535 30000" "65535 65482"; do
   cmp -s "$out/a.csv" "$folder/reference.csv" && cmp -s "$out/b.csv" "$folder/reference.csv" &&
     cmp -s "$out/a.qif" "$folder/reference.qif" && cmp -s "$out/b.qif" "$folder/reference.qif" ||
     echo "  (the outputs of the timed runs differ from the reference run)"
+done
+
+# measure_two LABEL PAIRS -- COMMAND... -- COMMAND...: the same figures for
+# any two commands, the first one's over the second one's.
+measure_two() {
+  local label=$1 count=$2
+  shift 3
+  read -r first_ms first_kib second_ms second_kib ratio first_cpu second_cpu < <("$measure" \
+    "$count" /dev/null "$@")
+  awk -v l="$label" -v em="$first_ms" -v ek="$first_kib" -v fm="$second_ms" \
+    -v fk="$second_kib" -v r="$ratio" -v ec="$first_cpu" -v fc="$second_cpu" 'BEGIN {
+      printf "%-30s %9.1f %7.1f %9.1f %7.1f %6.2f %9.1f %9.1f\n",
+        l, em, ek / 1024, fm, fk / 1024, r, ec, fc }'
+}
+
+converter_pairs=${BENCH_CONVERTER_PAIRS:-3}
+ssconvert=$(command -v ssconvert)
+soffice=$(command -v soffice)
+# LibreOffice keeps its profile in the home folder; a first start lays it
+# out. Its note that Java is missing goes nowhere.
+export HOME="$build/bench-home"
+mkdir -p "$HOME"
+"$soffice" --headless --terminate_after_init >/dev/null 2>&1 || true
+echo
+printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "workbook (-x) beside" "-x" "peak" "other" "peak" \
+  "ratio" "-x" "other"
+printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "" "ms" "MiB" "ms" "MiB" "" "cpu ms" "cpu ms"
+for backup in "8000 10" "65535 10" "65535 65482"; do
+  read -r records accounts <<<"$backup"
+  folder="$build/bench-data/${records}x${accounts}"
+  out="$folder/out"
+  name="$records txn, $accounts acc:"
+  measure_two "$name csv" "$pairs" -- "$program" -l "$folder/" -x "$out/a.xlsx" \
+    -- "$program" -l "$folder/" -o "$out/a.csv"
+  measure_two "$name ssconvert" "$converter_pairs" -- "$program" -l "$folder/" -x "$out/a.xlsx" \
+    -- "$ssconvert" "$folder/reference.csv" "$out/ssconvert.xlsx"
+  measure_two "$name libreoffice" "$converter_pairs" -- "$program" -l "$folder/" -x "$out/a.xlsx" \
+    -- /bin/sh -c 'exec "$0" --headless --convert-to xlsx --outdir "$1" "$2" 2>/dev/null' \
+    "$soffice" "$out/libreoffice" "$folder/reference.csv"
 done

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The checks of the installation, the manual page and the real importers:
 # builds the program (with the example and importer fixture generators) and
-# runs check_manual.sh, check_importers.sh and check_gnucash.sh on it. A
-# failure of any fails the run.
+# runs check_manual.sh, check_importers.sh, check_gnucash.sh and
+# check_spreadsheets.sh (the workbook read back by openpyxl, LibreOffice and
+# Gnumeric) on it. A failure of any fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh cmake g++ make libgtest-dev groff-base man-db perl hledger \
+bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make libgtest-dev groff-base man-db perl hledger \
   libfinance-qif-perl gnucash guile-3.0
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DQMX_WERROR=ON >/dev/null
@@ -14,3 +15,4 @@ cmake --build "$build" -j"$(nproc)" --target qmxexport package_files make_exampl
 bash scripts/check_manual.sh "$build"
 bash scripts/check_importers.sh "$build"
 bash scripts/check_gnucash.sh "$build"
+bash scripts/check_spreadsheets.sh "$build"

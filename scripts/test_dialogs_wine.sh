@@ -8,7 +8,8 @@
 # a relative -q file that stays where the program started while the CSV file
 # is saved in another folder; a name typed without its extension while
 # NAME.csv exists (the program's own question: kept, then replaced); a
-# Cyrillic folder chosen and a Cyrillic file name pasted.
+# Cyrillic folder chosen and a Cyrillic file name pasted; a workbook saved
+# by a name ending in .xlsx, and by the dialog's second filter.
 #
 #   bash scripts/test_dialogs_wine.sh          # each scenario once
 #   RUNS=10 bash scripts/test_dialogs_wine.sh  # each scenario ten times
@@ -17,7 +18,7 @@
 # Ends with "N passed, N failed"; exit status 0 only when nothing failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh cmake g++ make g++-mingw-w64-x86-64 wine64 xvfb xdotool xclip
+bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make g++-mingw-w64-x86-64 wine64 xvfb xdotool xclip
 
 runs=${RUNS:-1}
 build=${BUILD_DIR:-build}
@@ -27,6 +28,7 @@ wineserver=${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserve
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target qmxexport make_example_backup >/dev/null
+bash scripts/build_mingw_xlsxwriter.sh
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$windows_build" -j"$(nproc)" --target qmxexport >/dev/null
@@ -61,6 +63,7 @@ cp "$desktop/backup/"*.pdb "$desktop/$cyrillic/"
 cp "$desktop/backup/QMXListDB.pdb" "$desktop/listonly/"
 "$linux_program" -l "$desktop/backup" -o "$work/expected.csv"
 sed 's/$/\r/' "$work/expected.csv" >"$work/expected-windows.csv"
+"$linux_program" -l "$desktop/backup" -x "$work/expected.xlsx"
 
 # Every wait for the program is for something it does (a window shown, its
 # end) and ends as soon as that happens; the bound only stops a program that
@@ -251,6 +254,36 @@ scenario_replace_existing() {
   cmp -s "$work/start/replaced.csv" "$work/expected-windows.csv" || fail "replaced.csv differs"
 }
 
+# A name typed with .xlsx under the CSV filter writes the workbook, the
+# same bytes as this machine's build writes, and no CSV file.
+scenario_workbook_named() {
+  rm -f "$work/start/book.xlsx"
+  start
+  save_as book.xlsx || return 0
+  finish 0
+  cmp -s "$work/start/book.xlsx" "$work/expected.xlsx" || fail "book.xlsx differs"
+  [ ! -e "$work/start/book.xlsx.csv" ] || fail "a CSV file book.xlsx.csv appeared"
+  [ ! -s "$work/out" ] || fail "console output besides the workbook"
+}
+
+# The second filter of the save dialog, chosen by keyboard (from the name
+# into the file type list, one down), writes a workbook under a name typed
+# without extension.
+scenario_workbook_filter() {
+  rm -f "$work/start/filtered.xlsx" "$work/start/filtered.csv"
+  start
+  window "Browse for Folder" || return 0
+  choose_folder b
+  window "Save As" || return 0
+  xdotool type --delay 20 "$(windows_path "$work/start/filtered")"
+  xdotool key Tab Down Return
+  finish 0
+  cmp -s "$work/start/filtered.xlsx" "$work/expected.xlsx" || fail "filtered.xlsx differs"
+  [ ! -e "$work/start/filtered.csv" ] && [ ! -e "$work/start/filtered" ] \
+    || fail "a CSV file appeared beside filtered.xlsx"
+  [ ! -s "$work/out" ] || fail "console output besides the workbook"
+}
+
 # The scenarios note failures instead of stopping the script.
 set +e
 # A relative -q name keeps meaning the folder the program was started in,
@@ -326,7 +359,8 @@ passed=0
 failed=0
 for run in $(seq "$runs"); do
   for scenario in ${SCENARIOS:-cancel wrong_folder new_file keep_existing replace_existing \
-    qif_stays completed_name_kept completed_name_replaced cyrillic_names}; do
+    qif_stays completed_name_kept completed_name_replaced cyrillic_names workbook_named \
+    workbook_filter}; do
     problem=
     began=$(date +%s.%N)
     "scenario_$scenario"

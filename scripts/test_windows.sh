@@ -17,7 +17,7 @@
 # scripts/test_windows_user.sh runs the permission cases as an ordinary user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine64 locales
+bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine64 locales
 
 build=${BUILD_DIR:-build}
 windows_build=${WINDOWS_BUILD_DIR:-build-windows}
@@ -26,6 +26,7 @@ wineserver=${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserve
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMX_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target qmxexport wine_tests
+bash scripts/build_mingw_xlsxwriter.sh
 cmake -S . -B "$windows_build" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
   -DCMAKE_BUILD_TYPE=Release -DQMX_WERROR=ON >/dev/null
 cmake --build "$windows_build" -j"$(nproc)" --target qmxexport hold_file end_process

@@ -11,7 +11,7 @@
 # ordinary user, it runs them as that user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine64 passwd \
+bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine64 passwd \
   util-linux
 
 build=${BUILD_DIR:-build}
@@ -29,6 +29,7 @@ else
 fi
 
 build_all() {
+  bash scripts/build_mingw_xlsxwriter.sh
   cmake -S . -B "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQMX_WERROR=ON >/dev/null
   cmake --build "$1" -j"$(nproc)" --target qmxexport wine_tests end_to_end_tests >/dev/null
   cmake -S . -B "$2" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \

@@ -56,7 +56,8 @@ TEST(UsageText, IsExactlyTheDocumentedText) {
                 "Use -u to write texts as UTF-8 (default is the handheld's own characters)\n"
                 "Use -t to write transfers in the QIF file as transfers between two accounts\n"
                 "Use -d iso for YYYY-MM-DD dates (also for -from and -to)\n"
-                "Use -header to begin the CSV with a line of column names\n");
+                "Use -header to begin the CSV with a line of column names\n"
+                "Use -x to write an Excel workbook (.xlsx) with typed cells\n");
 }
 
 TEST(HelpRequest, OnlyASingleQuestionArgument) {

@@ -7,7 +7,10 @@
 // (tests/importer_listing.h), derived from the values written here and not
 // from the converter. FOLDER/amounts gets a second backup with its own
 // listing: amounts at the edge of what an importer can book, and amounts
-// that are no number or too large, which only the CSV holds.
+// that are no number or too large, which only the CSV holds. FOLDER/sheet
+// gets a third backup for the spreadsheet checks (scripts/check_spreadsheets.sh):
+// texts a spreadsheet would take for a formula, a number or a date, check
+// numbers with leading zeros, and dates and times that are none.
 //   make_importer_fixture FOLDER
 #include <cstdint>
 #include <cstdio>
@@ -296,6 +299,60 @@ bool writeAmountsBackup(const std::string& folder) {
          fixture::writeFile(folder + "QMXTransDB.pdb", trans.build());
 }
 
+// The spreadsheet backup: one account in euros.
+struct SheetEntry {
+  int day;
+  int month;
+  int year;
+  int hour;
+  int minute;
+  double amount;
+  std::string payee;
+  std::string checkNumber;
+  std::string memo;
+};
+
+const SheetEntry kSheetEntries[] = {
+    {1, 3, 2004, 9, 5, 12.5, "=1+2", "0042", "=SUM(A1:A9)"},
+    {2, 3, 2004, 23, 59, -7.25, "+49 30 1234567", "000123456789012345", "-2+3"},
+    {3, 3, 2004, 0, 0, 0.01, "@user", "1e5", "TRUE"},
+    {4, 3, 2004, 12, 0, 1234.5, "=HYPERLINK(\"http://example.com\",\"x\")", "12/31", "01/02/2004"},
+    {30, 2, 2004, 12, 0, 1.0, "No such day", "", "3.50"},
+    {29, 2, 2100, 12, 0, 2.0, "No leap year", "",
+     "a\x01"
+     "b\tc"},
+    {29, 2, 2004, 24, 0, 3.0, "No such hour", "", "Caf\xE9 \x80"},
+    {31, 12, 2099, 10, 60, 4.0, "No such minute", "-", " leading and trailing "},
+    {5, 3, 2004, 8, 30, 1e15, "Beyond 15 digits", "", ""},
+};
+
+bool writeSheetBackup(const std::string& folder) {
+  fixture::PdbFile list = fixture::listFile(kNoAccountName);
+  list.addRecord(fixture::currencyRecord(true, true, "EUR"), kOddEuro);
+  list.addRecord(fixture::accountRecord(kOddEuro, "Sheet"), kOddMain);
+  list.addRecord(fixture::categoryRecord("=Category"), kFood);
+  fixture::PdbFile trans = fixture::transactionFile();
+  uint32_t id = 0x800001;
+  for (const SheetEntry& entry : kSheetEntries) {
+    fixture::Txn txn;
+    txn.year = entry.year;
+    txn.month = entry.month;
+    txn.day = entry.day;
+    txn.hour = entry.hour;
+    txn.minute = entry.minute;
+    txn.accountId = kOddMain;
+    txn.categoryId = kFood;
+    txn.currencyId = kOddEuro;
+    txn.amount = txn.accountAmount = entry.amount;
+    txn.payee = entry.payee;
+    txn.checkNumber = entry.checkNumber;
+    txn.memo = entry.memo;
+    trans.addRecord(fixture::transactionRecord(txn), id++);
+  }
+  return fixture::writeFile(folder + "QMXListDB.pdb", list.build()) &&
+         fixture::writeFile(folder + "QMXTransDB.pdb", trans.build());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -308,7 +365,9 @@ int main(int argc, char** argv) {
       !fixture::writeFile(folder + "QMXListDB.pdb", listDatabase()) ||
       !fixture::writeFile(folder + "QMXTransDB.pdb", transactionDatabase()) ||
       !std::filesystem::create_directories(folder + "amounts") ||
-      !writeAmountsBackup(folder + "amounts/")) {
+      !writeAmountsBackup(folder + "amounts/") ||
+      !std::filesystem::create_directories(folder + "sheet") ||
+      !writeSheetBackup(folder + "sheet/")) {
     std::fprintf(stderr, "make_importer_fixture: cannot write into %s\n", argv[1]);
     return 1;
   }

@@ -40,6 +40,32 @@ TEST(CompleteOutputNameTest, AppendsUnlessTheLastComponentHasAThreeCharacterExte
   }
 }
 
+TEST(CompleteWorkbookNameTest, AppendsUnlessTheNameEndsInXlsx) {
+  const struct {
+    const char* name;
+    const char* completed;
+  } cases[] = {
+      {"book", "book.xlsx"},
+      {"book.xlsx", "book.xlsx"},
+      {"Book.XLSX", "Book.XLSX"},
+      {"book.xls", "book.xls.xlsx"},
+      {"export.csv", "export.csv.xlsx"},
+      {"report.2004", "report.2004.xlsx"},
+      {"dir.xlsx/b", "dir.xlsx/b.xlsx"},
+      {"", ".xlsx"},
+  };
+  for (const auto& c : cases) {
+    std::string name = c.name;
+    completeWorkbookName(name);
+    EXPECT_EQ(name, c.completed) << c.name;
+    completeWorkbookName(name);
+    EXPECT_EQ(name, c.completed) << c.name << " completed twice";
+  }
+  const OutputPlan workbookOnly = makeOutputPlan(false, "", false, "", true, "book");
+  EXPECT_EQ(workbookOnly.xlsxFileName, "book.xlsx");
+  EXPECT_FALSE(workbookOnly.csvToStandardOutput()) << "a workbook is an output file too";
+}
+
 TEST(MakeOutputPlanTest, CompletesOnlyTheRequestedNames) {
   const OutputPlan both = makeOutputPlan(true, "out", true, "out");
   EXPECT_EQ(both.csvFileName, "out.csv");

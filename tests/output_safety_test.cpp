@@ -167,6 +167,10 @@ TEST_F(OutputSafety, FailedRunsOfAnOrdinaryUser) {
   ASSERT_EQ(chown(path("out/readonly.qif").c_str(), kNobodyId, kNobodyId), 0);
   fs::permissions(path("out/readonly.qif"),
                   fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  std::ofstream(path("out/readonly.xlsx")) << "keep me too\n";
+  ASSERT_EQ(chown(path("out/readonly.xlsx").c_str(), kNobodyId, kNobodyId), 0);
+  fs::permissions(path("out/readonly.xlsx"),
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::create_directories(path("closed/sub"));
   std::ofstream(path("closed/x.csv")) << "the previous export\n";
   fs::permissions(path("closed"), fs::perms::owner_all);  // others may not look in
@@ -190,6 +194,12 @@ TEST_F(OutputSafety, FailedRunsOfAnOrdinaryUser) {
        {"-l", "db", "-o", "out/new.csv", "-q", "out/readonly.qif"},
        "Unable to write output file: out/readonly.qif (Permission denied)\n"
        "Not written either, so that both outputs stay as they were: out/new.csv\n",
+       nobody},
+      {"a read-only workbook",
+       {"-l", "db", "-o", "out/new.csv", "-q", "out/new.qif", "-x", "out/readonly.xlsx"},
+       "Unable to write output file: out/readonly.xlsx (Permission denied)\n"
+       "Not written either, so that all outputs stay as they were: out/new.csv\n"
+       "Not written either, so that all outputs stay as they were: out/new.qif\n",
        nobody},
   };
   for (const FailureCase& c : cases) {

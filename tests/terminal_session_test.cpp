@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +155,8 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
     std::string console;  // the program's standard output
     std::string csvFile;  // in the working folder; empty: none is written
     bool error;
+    std::string workbook = "";  // in the working folder, written instead of the CSV
+    bool workbookOffered = true;
   };
   const std::string lines = expectedCsv_;
   const Case cases[] = {
@@ -170,6 +173,27 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
        false},
       {"folder question cancelled", {}, "", false, "", 1, "", "", false},
       {"folder without the backup files", {}, work_, false, "", 1, "", "", true},
+      {"a workbook chosen by its name",
+       {},
+       backup_,
+       true,
+       "chosen.XLSX",
+       0,
+       "",
+       "",
+       false,
+       "chosen.XLSX"},
+      {"a workbook named on the command line: the question offers only the CSV",
+       {"-x", "named"},
+       backup_,
+       true,
+       "also",
+       0,
+       "",
+       "also.csv",
+       false,
+       "named.xlsx",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -184,6 +208,10 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
     if (c.saveQuestion) {
       ASSERT_TRUE(waitFor(session, kSavePrompt, afterFolder)) << session.screen;
       EXPECT_NE(session.screen.find("Excel CSV File (*.csv)", afterFolder), std::string::npos);
+      EXPECT_EQ(session.screen.find("Excel Workbook (*.xlsx) with a name ending in .xlsx",
+                                    afterFolder) != std::string::npos,
+                c.workbookOffered)
+          << session.screen;
       ASSERT_TRUE(type(session, c.saveAnswer + "\n"));
     }
     EXPECT_EQ(finish(session), c.exitStatus) << session.screen;
@@ -195,6 +223,11 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
       EXPECT_EQ(readFileBytes(work_ + "/" + c.csvFile), lines);
       unlink((work_ + "/" + c.csvFile).c_str());
     }
+    if (!c.workbook.empty()) {
+      EXPECT_EQ(readFileBytes(work_ + "/" + c.workbook).substr(0, 4), std::string("PK\3\4", 4));
+      unlink((work_ + "/" + c.workbook).c_str());
+    }
+    EXPECT_EQ(filesIn(work_), std::set<std::string>{}) << "no other file is written";
   }
 }
 

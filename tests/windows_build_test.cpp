@@ -139,6 +139,15 @@ TEST_F(WindowsBuildTest, SameResultsWithWindowsLineEnds) {
        0,
        {"example.csv", "example.qif"},
        true},
+      {"workbook with both files",
+       {"-l", "@", "-o", "out.csv", "-q", "out.qif", "-x", "book"},
+       0,
+       {"out.csv", "out.qif", "book.xlsx"}},
+      {"workbook of the example, day first with own separators",
+       {"-l", "@", "-x", "example", "-d", "day", "-y", "2", "-s", "-", "-h", ".", "-D", ","},
+       0,
+       {"example.xlsx"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -166,8 +175,11 @@ TEST_F(WindowsBuildTest, SameResultsWithWindowsLineEnds) {
     EXPECT_EQ(actual.err, inWindowsForm(expected.err));
     for (const std::string& file : c.files) {
       ASSERT_TRUE(fileExists(here + "/" + file)) << file;
-      EXPECT_EQ(readFileBytes(there + "/" + file),
-                withWindowsLineEnds(readFileBytes(here + "/" + file)))
+      // A workbook is the same bytes on both systems: the same cells.
+      const bool binary = file.size() > 5 && file.compare(file.size() - 5, 5, ".xlsx") == 0;
+      const std::string bytes = readFileBytes(here + "/" + file);
+      EXPECT_TRUE(
+          sameBytes(readFileBytes(there + "/" + file), binary ? bytes : withWindowsLineEnds(bytes)))
           << file;
     }
   }

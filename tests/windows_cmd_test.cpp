@@ -127,4 +127,32 @@ TEST_F(WindowsCmd, EscapedQuotesInAnAccountName) {
   EXPECT_TRUE(sameBytes(readFileBytes(outputs + "/s.qif"), expected));
 }
 
+// libxlsxwriter opens its files with the C library's ANSI calls; with a
+// temporary folder whose name no ANSI code page holds (as under a user
+// name in another script), the workbook is put together under the
+// folder's short name, and comes out as this machine's build writes it.
+TEST_F(WindowsCmd, WorkbookWithATemporaryFolderOutsideTheAnsiCodePage) {
+  // 一時 (a CJK name, in no Western or Cyrillic code page)
+  const std::string temporary = "C:\\\xe4\xb8\x80\xe6\x99\x82";
+  fs::create_directories(driveCPath(wine_, temporary));
+  const ScratchFolder linux;
+  ASSERT_EQ(
+      runProgramIn(linux.path(), QMX_BINARY, {"-l", driveCPath(wine_, kPlainBackup), "-x", "b"})
+          .exitStatus,
+      0);
+  // cmd's own `set` reaches the program's environment; Wine's start of it
+  // would take TEMP from the prefix's registry instead. No name here needs
+  // quotes, which Wine would escape on the way to cmd.
+  const std::string line = "set TEMP=" + temporary + "&& set TMP=" + temporary + "&& " +
+                           windowsPath(wine_.program) + " -l " + kPlainBackup + " -x " +
+                           kPlainBackup + "\\b";
+  const ProgramResult result = runUnderWine(wine_, scratch_.path(), "cmd", {"/c", line});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_EQ(result.err, "");
+  EXPECT_TRUE(sameBytes(readFileBytes(driveCPath(wine_, kPlainBackup) + "/b.xlsx"),
+                        readFileBytes(linux / "b.xlsx")));
+  EXPECT_TRUE(folderEntries(driveCPath(wine_, temporary)).empty()) << "a working file was left";
+  fs::remove_all(driveCPath(wine_, temporary));
+}
+
 }  // namespace

@@ -155,6 +155,18 @@ TEST_F(WindowsNames, LongAndPrefixedPaths) {
         sameBytes(readFileBytes(deep + "/\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.csv"), expected));
     fs::remove(deep + "/\xd0\xbe\xd1\x82\xd1\x87\xd1\x91\xd1\x82.csv");
   }
+  // The workbook too: libxlsxwriter puts it together in the temporary
+  // folder, whatever the destination's path, and it is the same bytes as
+  // this machine's.
+  const std::string linuxFolder = freshFolder("linux-book");
+  ASSERT_EQ(runProgramIn(linuxFolder, QMX_BINARY, {"-l", deep, "-x", "book"}).exitStatus, 0);
+  const std::string book = "\xd0\xba\xd0\xbd\xd0\xb8\xd0\xb3\xd0\xb0";  // книга
+  const ProgramResult result =
+      runWindowsProgram(wine_, freshFolder("windows-book"),
+                        {"-l", windowsPath(deep), "-x", windowsPath(deep) + "\\" + book});
+  EXPECT_EQ(result.exitStatus, 0) << result.err;
+  EXPECT_TRUE(sameBytes(readFileBytes(deep + "/" + book + ".xlsx"),
+                        readFileBytes(linuxFolder + "/book.xlsx")));
 }
 
 // C:\Łodz is read, not C:\Lodz, the folder the ANSI code page maps it to.

@@ -149,6 +149,19 @@ TEST_F(WindowsSafetyTest, OneFileForBothOutputsIsRefused) {
   EXPECT_TRUE(folderEntries(folder_ + "/out").empty());
   EXPECT_EQ(folderEntries(folder_ + "/backup"),
             (std::vector<std::string>{"QMXListDB.pdb", "QMXTransDB.pdb"}));
+
+  // A workbook's name always ends in .xlsx, a CSV file's never does; but
+  // the short name of workbook.xlsx (WORKBO~1.XLS) names the same file.
+  std::ofstream(folder_ + "/out/workbook.xlsx") << "the previous workbook";
+  const std::string shortName =
+      outputOf("'" + wine_.runner + "' winepath -s '" + out + "\\workbook.xlsx' 2>/dev/null");
+  ASSERT_NE(shortName.find('~'), std::string::npos) << "no short name: " << shortName;
+  const ProgramResult r = run({"-l", backup(), "-o", shortName, "-x", out + "\\workbook.xlsx"});
+  EXPECT_EQ(r.exitStatus, 1);
+  EXPECT_EQ(r.err, "Refusing to write " + shortName +
+                       ": the CSV and workbook outputs are the same file\r\n");
+  EXPECT_EQ(readFileBytes(folder_ + "/out/workbook.xlsx"), "the previous workbook");
+  EXPECT_EQ(folderEntries(folder_ + "/out"), std::vector<std::string>{"workbook.xlsx"});
 }
 
 // Through the second drive letter an output is written where it belongs,
@@ -250,6 +263,61 @@ TEST_F(WindowsSafetyTest, CtrlCLeavesEveryDestinationAsItWas) {
   EXPECT_EQ(WEXITSTATUS(status), 0xC000013A & 0xFF);
   EXPECT_EQ(folderEntries(folder_ + "/backup"), before);
   EXPECT_EQ(readFileBytes(folder_ + "/backup/out.csv"), "the previous export\n");
+}
+
+// The working files of libxlsxwriter's in the Windows user's temporary
+// folders of the prefix, by name.
+std::vector<std::string> workbookWorkingFiles(const std::string& prefix) {
+  std::vector<std::string> found;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(prefix + "/drive_c/users", error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (it->path().filename().string().rfind(".qmxexport-", 0) == 0)
+      found.push_back(it->path().string());
+  }
+  return found;
+}
+
+// Ctrl-C while libxlsxwriter puts the workbook together in the temporary
+// folder: it waits until that file is closed, then every working file goes
+// and every destination stays as it was.
+TEST_F(WindowsSafetyTest, CtrlCWhileTheWorkbookIsPutTogether) {
+  ASSERT_TRUE(fixture::writeFile(folder_ + "/backup/QMXTransDB.pdb",
+                                 sample::transactionFile(65535, 90, 300)));
+  std::ofstream(folder_ + "/backup/out.csv") << "the previous export\n";
+  std::ofstream(folder_ + "/backup/out.xlsx") << "the previous workbook";
+  const std::vector<std::string> before = folderEntries(folder_ + "/backup");
+  ASSERT_EQ(workbookWorkingFiles(wine_.prefix), std::vector<std::string>{});
+
+  const pid_t child = fork();
+  if (child == 0) {
+    signal(SIGINT, SIG_DFL);
+    if (chdir((folder_ + "/backup").c_str()) != 0)
+      _exit(127);
+    execl(wine_.runner.c_str(), wine_.runner.c_str(), wine_.program.c_str(), "-o", "out.csv", "-x",
+          "out", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_GT(child, 0);
+  // The workbook's working file has bytes: libxlsxwriter is writing it.
+  bool writing = false;
+  int status = 0;
+  while (!writing) {
+    for (const std::string& file : workbookWorkingFiles(wine_.prefix)) {
+      std::error_code error;
+      writing = writing || (fs::file_size(file, error) > 0 && !error);
+    }
+    if (waitpid(child, &status, WNOHANG) == child)
+      break;
+  }
+  ASSERT_TRUE(writing) << "the export ended before it could be interrupted";
+  kill(child, SIGINT);
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0xC000013A & 0xFF);
+  EXPECT_EQ(folderEntries(folder_ + "/backup"), before);
+  EXPECT_EQ(readFileBytes(folder_ + "/backup/out.xlsx"), "the previous workbook");
+  EXPECT_EQ(workbookWorkingFiles(wine_.prefix), std::vector<std::string>{});
 }
 
 // Ended from outside while the files are written, as the task manager or a

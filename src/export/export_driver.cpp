@@ -1,7 +1,10 @@
 #include "export/export_driver.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <optional>
+#include <system_error>
 
 #include "export/csv_writer.h"
 #include "export/output_file.h"
@@ -85,6 +88,70 @@ bool passesStatusFilters(const TransactionRecord& record, const RunOptions& opti
   return true;
 }
 
+// The file libxlsxwriter writes the workbook to, in the system's temporary
+// folder: libxlsxwriter opens its files with the C library's narrow calls,
+// which on Windows take at most 260 characters in the ANSI code page, and a
+// path there is short and has a plain spelling (narrowFolderName) whatever
+// the destination's is. It is created new and remembered as unfinished, so
+// that an interrupt removes it, and it goes on every way out of the export.
+struct StagedWorkbook {
+  std::string folder;
+  std::string path;
+  ~StagedWorkbook() {
+    if (!path.empty())
+      removeTemporaryFile(path);
+  }
+};
+
+bool stageWorkbook(StagedWorkbook& staged, std::string* failure) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path folder = fs::temp_directory_path(error);
+  if (error) {
+    *failure = "no temporary folder: " + error.message();
+    return false;
+  }
+  if (!narrowFolderName(folder.u8string(), &staged.folder)) {
+    *failure =
+        "the temporary folder " + folder.u8string() + " has no name that libxlsxwriter can open";
+    return false;
+  }
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    const std::string candidate =
+        (fs::u8path(staged.folder) / fs::u8path(temporaryName())).u8string();
+    const NativeFile file = createTemporaryFile(candidate, std::string());
+    if (file != kNoFile) {
+      staged.path = candidate;
+      closeFile(file);
+      // The export's texts are for its owner's eyes only.
+      fs::permissions(candidate, fs::perms::owner_read | fs::perms::owner_write, error);
+      return true;
+    }
+    if (pathKind(candidate) == PathKind::kMissing)
+      break;
+  }
+  *failure = lastFileError() + " (in the temporary folder " + staged.folder + ")";
+  return false;
+}
+
+// Has libxlsxwriter write the whole workbook to the staged file and copies
+// it into the output. Interrupts wait while libxlsxwriter writes: its own
+// file handle keeps Windows from removing the file until it is closed.
+bool finishWorkbook(Workbook& workbook, StagedWorkbook& staged, std::ostream& output,
+                    std::string* failure) {
+  holdInterrupts();
+  const bool written = closeWorkbook(workbook, failure);
+  releaseInterrupts();
+  if (!written)
+    return false;
+  std::ifstream bytes(std::filesystem::u8path(staged.path), std::ios::binary);
+  if (!bytes || !(output << bytes.rdbuf()) || bytes.bad()) {
+    *failure = "the workbook could not be read back from " + staged.path;
+    return false;
+  }
+  return true;
+}
+
 // One requested file: its kind and name as the plan gives them.
 struct PlannedFile {
   OutputKind kind;
@@ -96,7 +163,8 @@ struct PlannedFile {
 
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
-                         std::ostream* csv, std::ostream* qif, bool flushCsvLines) {
+                         std::ostream* csv, std::ostream* qif, bool flushCsvLines,
+                         Workbook* workbook) {
   ExportCounts counts;
   // The texts that rows are compared with take the rows' character set.
   const std::string noAccountName = outputText(listDatabase.noAccountName(), options.utf8Output);
@@ -108,10 +176,15 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
   if (qif != nullptr)
     writeQifOpening(*qif, listDatabase, allAccounts, unfiledName, options);
 
-  // One row, line and entry for the whole run: their strings keep their
+  // The workbook's rows: the same transaction rendered for the sheet.
+  const RunOptions sheetOptions = sheetRowOptions(options);
+
+  // The renderers, rows, line and entry serve the whole run: their strings keep their
   // memory from one transaction to the next.
   RowRenderer renderer(listDatabase, options);
+  RowRenderer sheetRenderer(listDatabase, sheetOptions);
   TransactionRow row;
+  TransactionRow sheetRow;
   std::string csvLine;
   std::string qifEntry;
   // Empty until the first entry, so that the first entry always gets its
@@ -135,6 +208,10 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
       csv->write(csvLine.data(), static_cast<std::streamsize>(length));
       if (flushCsvLines)
         csv->flush();
+    }
+    if (workbook != nullptr) {
+      sheetRenderer.render(record, sheetRow);
+      appendWorkbookRow(*workbook, sheetRow, row, options.utf8Output);
     }
     if (qif == nullptr)
       continue;
@@ -165,16 +242,30 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
                                  std::ostream& console) {
   OutputFile csvFile;
   OutputFile qifFile;
+  OutputFile xlsxFile;
   std::vector<PlannedFile> files;
   if (plan.writeCsvFile)
     files.push_back({OutputKind::kCsvFile, plan.csvFileName, csvFile});
   if (plan.writeQifFile)
     files.push_back({OutputKind::kQifFile, plan.qifFileName, qifFile});
+  if (plan.writeXlsxFile)
+    files.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, xlsxFile});
 
   ExportOutcome outcome;
   for (const PlannedFile& planned : files) {
-    if (!planned.file.open(planned.name))
+    if (!planned.file.open(planned.name, planned.kind != OutputKind::kXlsxFile))
       outcome.failedOutputs.push_back({planned.kind, planned.name, planned.file.failure()});
+  }
+  StagedWorkbook staged;
+  Workbook workbook;
+  if (outcome.complete() && plan.writeXlsxFile) {
+    std::string failure;
+    if (!stageWorkbook(staged, &failure)) {
+      outcome.failedOutputs.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, failure});
+    } else if (!beginWorkbook(workbook, staged.path, staged.folder, options)) {
+      outcome.failedOutputs.push_back(
+          {OutputKind::kXlsxFile, plan.xlsxFileName, "libxlsxwriter could not start a workbook"});
+    }
   }
   if (outcome.complete()) {
     std::ostream* csv = nullptr;
@@ -186,15 +277,21 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     // A reader of standard output gets each line as soon as it is complete;
     // a temporary file, which nobody reads before it is whole, is written
     // in large pieces.
-    outcome.counts =
-        writeExport(listDatabase, transactionDatabase, options, csv,
-                    plan.writeQifFile ? &qifFile.stream() : nullptr, !plan.writeCsvFile);
+    outcome.counts = writeExport(listDatabase, transactionDatabase, options, csv,
+                                 plan.writeQifFile ? &qifFile.stream() : nullptr,
+                                 !plan.writeCsvFile, plan.writeXlsxFile ? &workbook : nullptr);
+    std::string failure;
+    if (plan.writeXlsxFile && !finishWorkbook(workbook, staged, xlsxFile.stream(), &failure))
+      outcome.failedOutputs.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, failure});
     for (const PlannedFile& planned : files) {
-      if (!planned.file.finish())
+      const bool failed =
+          std::any_of(outcome.failedOutputs.begin(), outcome.failedOutputs.end(),
+                      [&](const FailedOutput& output) { return output.kind == planned.kind; });
+      if (!failed && !planned.file.finish())
         outcome.failedOutputs.push_back({planned.kind, planned.name, planned.file.failure()});
     }
   }
-  // Both moves happen, or an interrupt comes before the first of them.
+  // All moves happen, or an interrupt comes before the first of them.
   std::vector<const PlannedFile*> moved;
   if (outcome.complete()) {
     holdInterrupts();

@@ -1,6 +1,7 @@
 // The export: walks the regular transactions in stored order, applies the
 // date range and the cleared/reconciled filters, renders each row and hands
-// it to the CSV and QIF writers; opens, checks and closes the output files.
+// it to the CSV, QIF and workbook writers; opens, checks and closes the
+// output files.
 #ifndef QMX_EXPORT_EXPORT_DRIVER_H_
 #define QMX_EXPORT_EXPORT_DRIVER_H_
 
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "export/output_plan.h"
+#include "export/xlsx_writer.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
 #include "render/run_options.h"
@@ -30,11 +32,12 @@ struct ExportCounts {
 // Writes the export to the given streams; a null stream gets nothing. The
 // QIF stream gets its opening block first. The CSV stream is flushed after
 // every line unless flushCsvLines is false (a file nobody reads before it is
-// complete). Used by exportTransactions and wherever the output goes to
-// memory.
+// complete). A workbook (begun, not closed) gets a row per CSV line. Used by
+// exportTransactions and wherever the output goes to memory.
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
-                         std::ostream* csv, std::ostream* qif, bool flushCsvLines = true);
+                         std::ostream* csv, std::ostream* qif, bool flushCsvLines = true,
+                         Workbook* workbook = nullptr);
 
 // An output the export could not write completely.
 struct FailedOutput {
@@ -43,7 +46,7 @@ struct FailedOutput {
   std::string reason;  // "Permission denied", "No space left on device", ...
 };
 
-// What became of the files, CSV file first. Standard output is the caller's
+// What became of the files: CSV file, QIF file, workbook. Standard output is the caller's
 // to check: it carries the run's messages too.
 struct ExportOutcome {
   std::vector<FailedOutput> failedOutputs;
@@ -58,7 +61,9 @@ struct ExportOutcome {
 
 // Writes the files the plan names all or nothing: each into a temporary
 // file beside it, and only when every one is whole are they moved over
-// their destinations, CSV first (see OutputFile). When the plan sends the
+// their destinations, CSV first, workbook last (see OutputFile). The
+// workbook is put together by libxlsxwriter in a file of its own in the
+// system's temporary folder (see stageWorkbook) and then copied. When the plan sends the
 // CSV lines to standard output they go to `console`, a line at a time.
 ExportOutcome exportTransactions(const ListDatabase& listDatabase,
                                  const TransactionDatabase& transactionDatabase,

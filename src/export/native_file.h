@@ -45,6 +45,13 @@ PathKind pathKind(const std::string& path);
 enum class LinkRead { kNotLink, kLink, kUnknown };
 LinkRead readLink(const std::string& path, std::string* target);
 
+// A spelling of an existing folder that the C library's narrow file calls
+// (fopen, open) take on this system: on Windows they read names in the ANSI
+// code page, so a name that is not plain ASCII is spelt by its short (8.3)
+// form; elsewhere every name is taken as it is. False when there is no such
+// spelling.
+bool narrowFolderName(const std::string& folder, std::string* narrow);
+
 // True when the existing file may be written by this process.
 bool isWritable(const std::string& path);
 
@@ -60,9 +67,10 @@ NativeFile createTemporaryFile(const std::string& path, const std::string& repla
 // terminal) for writing, as it is: nothing is created or truncated.
 NativeFile openForWriting(const std::string& path);
 
-// Writes every byte, or returns false. Output files are text: on Windows
-// each line feed is stored as carriage return and line feed.
-bool writeAll(NativeFile file, const char* data, size_t size);
+// Writes every byte, or returns false. Text files (CSV, QIF): on Windows
+// each line feed is stored as carriage return and line feed. Binary files
+// (the workbook) get their bytes as they are.
+bool writeAll(NativeFile file, const char* data, size_t size, bool text = true);
 
 // Puts what was written on the disk itself.
 bool syncFile(NativeFile file);

@@ -35,12 +35,13 @@ constexpr int kEndingSignals[] = {
 
 // The unfinished files, as absolute names in fixed buffers: the signal
 // handler may only read memory that is never reallocated. The export has at
-// most two at a time.
+// most four at a time: the CSV, QIF and workbook files and the file that
+// libxlsxwriter puts the workbook together in.
 struct PendingFile {
   volatile sig_atomic_t used = 0;
   char path[PATH_MAX] = {};
 };
-PendingFile gPending[2];
+PendingFile gPending[4];
 
 void onEndingSignal(int signalNumber) {
   for (PendingFile& pending : gPending) {
@@ -268,7 +269,12 @@ NativeFile openForWriting(const std::string& path) {
   return file < 0 ? kNoFile : file;
 }
 
-bool writeAll(NativeFile file, const char* data, size_t size) {
+bool narrowFolderName(const std::string& folder, std::string* narrow) {
+  *narrow = folder;
+  return true;
+}
+
+bool writeAll(NativeFile file, const char* data, size_t size, bool /*text*/) {
   while (size > 0) {
     const ssize_t written = write(descriptor(file), data, size);
     if (written < 0 && errno == EINTR)

@@ -325,6 +325,34 @@ NativeFile createTemporaryFile(const std::string& path, const std::string&) {
   return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<NativeFile>(file);
 }
 
+bool narrowFolderName(const std::string& folder, std::string* narrow) {
+  auto isAscii = [](const std::string& name) {
+    for (const char c : name) {
+      if (static_cast<unsigned char>(c) >= 0x80)
+        return false;
+    }
+    return true;
+  };
+  if (isAscii(folder)) {
+    *narrow = folder;
+    return true;
+  }
+  const std::wstring name = utf8ToWide(folder);
+  const DWORD size = GetShortPathNameW(name.c_str(), nullptr, 0);
+  if (size == 0)
+    return false;
+  std::wstring shortName(size, L'\0');
+  const DWORD length = GetShortPathNameW(name.c_str(), &shortName[0], size);
+  if (length == 0 || length >= size)
+    return false;
+  shortName.resize(length);
+  const std::string converted = wideToUtf8(shortName.c_str());
+  if (!isAscii(converted))
+    return false;
+  *narrow = converted;
+  return true;
+}
+
 NativeFile openForWriting(const std::string& path) {
   const std::wstring name = utf8ToWide(path);
   const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
@@ -340,17 +368,19 @@ NativeFile openForWriting(const std::string& path) {
   return kNoFile;
 }
 
-bool writeAll(NativeFile file, const char* data, size_t size) {
+bool writeAll(NativeFile file, const char* data, size_t size, bool textFile) {
   // Text files: each line feed is stored as carriage return and line feed.
   std::string text;
-  text.reserve(size + size / 16);
-  for (size_t i = 0; i < size; ++i) {
-    if (data[i] == '\n')
-      text += '\r';
-    text += data[i];
+  if (textFile) {
+    text.reserve(size + size / 16);
+    for (size_t i = 0; i < size; ++i) {
+      if (data[i] == '\n')
+        text += '\r';
+      text += data[i];
+    }
   }
-  const char* next = text.data();
-  size_t left = text.size();
+  const char* next = textFile ? text.data() : data;
+  size_t left = textFile ? text.size() : size;
   while (left > 0) {
     const DWORD chunk = left > 0x40000000u ? 0x40000000u : static_cast<DWORD>(left);
     DWORD written = 0;

@@ -12,8 +12,8 @@ namespace {
 
 constexpr size_t kBufferSize = 64 * 1024;
 
-// A name for a temporary file that no user would give a file: it starts with
-// a dot and carries 64 random bits. Exclusive creation makes sure it is new.
+}  // namespace
+
 std::string temporaryName() {
   static std::mt19937_64 random(
       (static_cast<uint64_t>(std::random_device{}()) << 32) ^
@@ -26,15 +26,13 @@ std::string temporaryName() {
   return name + ".tmp";
 }
 
-}  // namespace
-
 NativeFileBuffer::NativeFileBuffer() : buffer_(kBufferSize) {
   setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
 bool NativeFileBuffer::drain() {
   const size_t pending = static_cast<size_t>(pptr() - pbase());
-  if (!failed && pending > 0 && !writeAll(file, pbase(), pending)) {
+  if (!failed && pending > 0 && !writeAll(file, pbase(), pending, text)) {
     failed = true;
     failure = lastFileError();
   }
@@ -58,7 +56,7 @@ std::streamsize NativeFileBuffer::xsputn(const char* data, std::streamsize size)
     if (!drain())
       return 0;
     if (count >= buffer_.size()) {
-      if (!writeAll(file, data, count)) {
+      if (!writeAll(file, data, count, text)) {
         failed = true;
         failure = lastFileError();
         return 0;
@@ -214,7 +212,8 @@ bool OutputFile::fail(const std::string& reason) {
   return false;
 }
 
-bool OutputFile::open(const std::string& name) {
+bool OutputFile::open(const std::string& name, bool text) {
+  buffer_.text = text;
   if (!resolveLinks(name, &destination_))
     return fail("Too many levels of symbolic links");
   const PathKind kind = pathKind(destination_);

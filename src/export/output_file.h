@@ -21,6 +21,7 @@
 struct NativeFileBuffer : std::streambuf {
   NativeFile file = kNoFile;
   bool failed = false;
+  bool text = true;     // line feeds as the system's line ends (see writeAll)
   std::string failure;  // why the first failed write failed
 
   NativeFileBuffer();
@@ -45,8 +46,9 @@ struct OutputFile {
   // Gets ready to write `name`: creates the temporary file beside the file
   // the name leads to, or opens a device. False when that is not possible:
   // the folder takes no new file, the destination is read-only, or what it
-  // is cannot be told.
-  bool open(const std::string& name);
+  // is cannot be told. A binary file (`text` false) gets its bytes as they
+  // are on every system.
+  bool open(const std::string& name, bool text = true);
 
   // Where the export writes; it fails from the first lost byte on.
   std::ostream& stream() { return stream_; }
@@ -80,6 +82,10 @@ struct OutputFile {
   bool finished_ = false;
   std::string failure_;
 };
+
+// A name for a temporary file that no user would give a file: it starts with
+// a dot and carries 64 random bits. Exclusive creation makes sure it is new.
+std::string temporaryName();
 
 // The file a name leads to, following symbolic links (also one whose file
 // does not exist yet). False for a loop of links or one that cannot be read.

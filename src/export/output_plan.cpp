@@ -15,8 +15,29 @@ void completeOutputName(std::string& name, const std::string& extension) {
     name += extension;
 }
 
+bool isWorkbookName(const std::string& name) {
+  static const char kExtension[] = ".xlsx";
+  const size_t length = sizeof kExtension - 1;
+  if (name.size() < length)
+    return false;
+  for (size_t i = 0; i < length; ++i) {
+    char c = name[name.size() - length + i];
+    if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+    if (c != kExtension[i])
+      return false;
+  }
+  return true;
+}
+
+void completeWorkbookName(std::string& name) {
+  if (!isWorkbookName(name))
+    name += ".xlsx";
+}
+
 OutputPlan makeOutputPlan(bool writeCsvFile, const std::string& csvFileName, bool writeQifFile,
-                          const std::string& qifFileName) {
+                          const std::string& qifFileName, bool writeXlsxFile,
+                          const std::string& xlsxFileName) {
   OutputPlan plan;
   plan.writeCsvFile = writeCsvFile;
   plan.writeQifFile = writeQifFile;
@@ -27,6 +48,11 @@ OutputPlan makeOutputPlan(bool writeCsvFile, const std::string& csvFileName, boo
   if (writeQifFile) {
     plan.qifFileName = qifFileName;
     completeOutputName(plan.qifFileName, ".qif");
+  }
+  plan.writeXlsxFile = writeXlsxFile;
+  if (writeXlsxFile) {
+    plan.xlsxFileName = xlsxFileName;
+    completeWorkbookName(plan.xlsxFileName);
   }
   return plan;
 }

@@ -1,6 +1,6 @@
 // Where the export goes, settled once before anything is opened: the
-// completed names of the CSV and QIF files, and whether the CSV lines go to
-// standard output instead of a file.
+// completed names of the CSV and QIF files and of the workbook, and whether
+// the CSV lines go to standard output instead of a file.
 #ifndef QMX_EXPORT_OUTPUT_PLAN_H_
 #define QMX_EXPORT_OUTPUT_PLAN_H_
 
@@ -10,23 +10,34 @@
 // last dot is followed by exactly three characters. Idempotent.
 void completeOutputName(std::string& name, const std::string& extension);
 
+// True when the name ends in ".xlsx", in any letter case.
+bool isWorkbookName(const std::string& name);
+
+// Appends ".xlsx" unless the name ends in it (in any letter case): a
+// workbook under any other extension would not open in a spreadsheet.
+// Idempotent.
+void completeWorkbookName(std::string& name);
+
 struct OutputPlan {
   bool writeCsvFile = false;
   std::string csvFileName;  // completed; empty unless writeCsvFile
   bool writeQifFile = false;
   std::string qifFileName;  // completed; empty unless writeQifFile
+  bool writeXlsxFile = false;
+  std::string xlsxFileName;  // completed; empty unless writeXlsxFile
 
-  // With neither file requested the CSV lines go to standard output.
-  bool csvToStandardOutput() const { return !writeCsvFile && !writeQifFile; }
+  // With no file requested the CSV lines go to standard output.
+  bool csvToStandardOutput() const { return !writeCsvFile && !writeQifFile && !writeXlsxFile; }
 };
 
 // The plan for the output choices of the command line (and the save
 // question): each requested name completed with its extension.
 OutputPlan makeOutputPlan(bool writeCsvFile, const std::string& csvFileName, bool writeQifFile,
-                          const std::string& qifFileName);
+                          const std::string& qifFileName, bool writeXlsxFile = false,
+                          const std::string& xlsxFileName = std::string());
 
-// The two files an export can write, for reporting which one failed.
+// The three files an export can write, for reporting which one failed.
 // (Standard output is checked once, at the end of the run.)
-enum class OutputKind { kCsvFile, kQifFile };
+enum class OutputKind { kCsvFile, kQifFile, kXlsxFile };
 
 #endif  // QMX_EXPORT_OUTPUT_PLAN_H_

@@ -65,6 +65,7 @@ std::string buildUsageText(const std::string& programName) {
   text += "Use -t to write transfers in the QIF file as transfers between two accounts\n";
   text += "Use -d iso for YYYY-MM-DD dates (also for -from and -to)\n";
   text += "Use -header to begin the CSV with a line of column names\n";
+  text += "Use -x to write an Excel workbook (.xlsx) with typed cells\n";
   return text;
 }
 
@@ -90,7 +91,7 @@ std::string firstByte(const std::string& value) {
 // The switches that take the next argument as their value.
 bool takesValue(const std::string& name) {
   static const char* const kValueSwitches[] = {"-from", "-to", "-a", "-D", "-d", "-y",
-                                               "-s",    "-h",  "-o", "-q", "-l"};
+                                               "-s",    "-h",  "-o", "-q", "-l", "-x"};
   for (const char* candidate : kValueSwitches) {
     if (name == candidate)
       return true;
@@ -100,7 +101,7 @@ bool takesValue(const std::string& name) {
 
 // The switches whose value is a file or folder name.
 bool takesPath(const std::string& name) {
-  return name == "-l" || name == "-o" || name == "-q";
+  return name == "-l" || name == "-o" || name == "-q" || name == "-x";
 }
 
 }  // namespace
@@ -181,6 +182,9 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
     } else if (name == "-q") {
       commandLine.qifFileName = value;
       commandLine.writeQifFile = true;
+    } else if (name == "-x") {
+      commandLine.xlsxFileName = value;
+      commandLine.writeXlsxFile = true;
     } else if (name == "-l") {
       commandLine.databaseFolder = value;
     }

@@ -125,12 +125,17 @@ bool askBackupFolder(const TerminalIo& io, std::string& databaseFolder) {
 }
 
 std::string askCsvFile(const TerminalIo& io, const std::vector<FileFilter>& filters,
-                       int filterIndex) {
+                       int filterIndex, int* chosenFilter) {
   if (!io.interactive)
     return std::string();
   const std::string kind = filterDescription(filters, filterIndex);
+  std::string workbookHint;
+  for (size_t i = 0; i < filters.size(); ++i) {
+    if (isWorkbookFilter(filters, static_cast<int>(i + 1)))
+      workbookHint = ", or as " + filters[i].description + " with a name ending in .xlsx";
+  }
   for (;;) {
-    io.prompts << "Save as" << (kind.empty() ? "" : " " + kind)
+    io.prompts << "Save as" << (kind.empty() ? "" : " " + kind) << workbookHint
                << " (empty for no file): " << std::flush;
     std::string answer;
     if (!readLine(io, answer))
@@ -139,8 +144,10 @@ std::string askCsvFile(const TerminalIo& io, const std::vector<FileFilter>& filt
     if (path.empty())
       return path;
     // The export completes the name; the file at risk is the completed one.
-    std::string written = path;
-    completeOutputName(written, ".csv");
+    const int filter = filterOfAnswer(path, filters, filterIndex);
+    if (chosenFilter != nullptr)
+      *chosenFilter = filter;
+    const std::string written = savedFileName(path, filters, filter);
     struct stat status;
     if (stat(written.c_str(), &status) != 0)
       return path;
@@ -163,7 +170,7 @@ bool browseForBackupFolder(WindowHandle /*owner*/, std::string& databaseFolder) 
 }
 
 std::string askCsvFileName(WindowHandle /*owner*/, const std::vector<FileFilter>& filters,
-                           int filterIndex) {
+                           int filterIndex, int* chosenFilter) {
   const TerminalIo io{std::cin, std::cerr, isatty(STDIN_FILENO) == 1};
-  return askCsvFile(io, filters, filterIndex);
+  return askCsvFile(io, filters, filterIndex, chosenFilter);
 }

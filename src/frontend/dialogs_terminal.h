@@ -31,7 +31,10 @@ bool askBackupFolder(const TerminalIo& io, std::string& databaseFolder);
 // The save question. Not interactive, cancelled or at the end of input: empty.
 // Otherwise the full path of the answer; when the file the export would write
 // exists, it is replaced only after a yes, and a no asks for a name again.
+// `chosenFilter`, when given, gets the filter the answer stands for
+// (filterOfAnswer). With a workbook filter on offer the question says that
+// a name ending in .xlsx saves a workbook.
 std::string askCsvFile(const TerminalIo& io, const std::vector<FileFilter>& filters,
-                       int filterIndex);
+                       int filterIndex, int* chosenFilter = nullptr);
 
 #endif  // QMX_FRONTEND_DIALOGS_TERMINAL_H_

@@ -112,7 +112,7 @@ std::wstring currentDirectory() {
 // Shows the save dialog once. The chosen file's full path, or empty when it
 // was cancelled.
 std::string showSaveDialog(HWND owner, const std::vector<FileFilter>& filters, int filterIndex,
-                           const std::wstring& startFolder) {
+                           const std::wstring& startFolder, int* chosenFilter) {
   const std::wstring filterText = filterList(filters);
   std::vector<wchar_t> file(kLongPathSize);
   std::vector<wchar_t> fileTitle(kLongPathSize);
@@ -127,7 +127,10 @@ std::string showSaveDialog(HWND owner, const std::vector<FileFilter>& filters, i
   dialog.nMaxFileTitle = kLongPathSize;
   dialog.lpstrInitialDir = startFolder.empty() ? nullptr : startFolder.c_str();
   dialog.Flags = OFN_OVERWRITEPROMPT;
-  return GetSaveFileNameW(&dialog) != 0 ? wideToUtf8(file.data()) : std::string();
+  if (GetSaveFileNameW(&dialog) == 0)
+    return std::string();
+  *chosenFilter = static_cast<int>(dialog.nFilterIndex);
+  return wideToUtf8(file.data());
 }
 
 }  // namespace
@@ -156,11 +159,12 @@ bool browseForBackupFolder(WindowHandle owner, std::string& databaseFolder) {
 }
 
 std::string askCsvFileName(WindowHandle owner, const std::vector<FileFilter>& filters,
-                           int filterIndex) {
+                           int filterIndex, int* chosenFilter) {
   HWND window = static_cast<HWND>(owner);
   const std::wstring startFolder = currentDirectory();
   for (;;) {
-    const std::string path = showSaveDialog(window, filters, filterIndex, startFolder);
+    int selected = filterIndex;
+    const std::string path = showSaveDialog(window, filters, filterIndex, startFolder, &selected);
     // Browsing in the dialog moves the current directory; relative names from
     // the command line (the QIF file) must still mean the folder they were
     // given in.
@@ -170,8 +174,10 @@ std::string askCsvFileName(WindowHandle owner, const std::vector<FileFilter>& fi
       return path;
     // The export completes the name. The dialog asked about the name as
     // typed; when completing changes it, the file at risk is another one.
-    std::string written = path;
-    completeOutputName(written, ".csv");
+    const int filter = filterOfAnswer(path, filters, selected);
+    if (chosenFilter != nullptr)
+      *chosenFilter = filter;
+    const std::string written = savedFileName(path, filters, filter);
     if (written == path)
       return path;
     const DWORD attributes = GetFileAttributesW(utf8ToWide(written).c_str());

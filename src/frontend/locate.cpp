@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "export/output_plan.h"
 #include "frontend/platform.h"
 
 const char kListDatabaseFileName[] = "QMXListDB.pdb";
@@ -50,4 +51,43 @@ std::string missingBackupsLine(const std::string& databaseFolder) {
   if (missing.size() == 1)
     return "Looked in " + folder + ": " + missing[0] + " is not there";
   return "Looked in " + folder + ": " + missing[0] + " and " + missing[1] + " are not there";
+}
+
+int filterOfAnswer(const std::string& answer, const std::vector<FileFilter>& filters,
+                   int selected) {
+  auto lower = [](std::string text) {
+    for (char& c : text) {
+      if (c >= 'A' && c <= 'Z')
+        c = static_cast<char>(c - 'A' + 'a');
+    }
+    return text;
+  };
+  const std::string name = lower(answer);
+  for (size_t i = 0; i < filters.size(); ++i) {
+    const std::string& pattern = filters[i].pattern;
+    if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0)
+      continue;
+    const std::string extension = lower(pattern.substr(1));
+    if (name.size() > extension.size() &&
+        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+      return static_cast<int>(i + 1);
+    }
+  }
+  return selected;
+}
+
+bool isWorkbookFilter(const std::vector<FileFilter>& filters, int index) {
+  return index >= 1 && static_cast<size_t>(index) <= filters.size() &&
+         filters[static_cast<size_t>(index) - 1].pattern == "*.xlsx";
+}
+
+std::string savedFileName(const std::string& answer, const std::vector<FileFilter>& filters,
+                          int chosenFilter) {
+  std::string name = answer;
+  if (isWorkbookFilter(filters, chosenFilter)) {
+    completeWorkbookName(name);
+  } else {
+    completeOutputName(name, ".csv");
+  }
+  return name;
 }

@@ -54,8 +54,22 @@ std::string missingBackupsLine(const std::string& databaseFolder);
 bool browseForBackupFolder(WindowHandle owner, std::string& databaseFolder);
 
 // Asks for the CSV file. The full path of the chosen file, or empty when the
-// question was cancelled.
+// question was cancelled. `chosenFilter`, when given, gets the filter the
+// answer stands for (1-based, see filterOfAnswer).
 std::string askCsvFileName(WindowHandle owner, const std::vector<FileFilter>& filters,
-                           int filterIndex);
+                           int filterIndex, int* chosenFilter = nullptr);
+
+// The filter (1-based) an answer to the save question stands for: the
+// first whose extension ("*.xlsx") the name ends in, in any letter case;
+// else the one selected.
+int filterOfAnswer(const std::string& answer, const std::vector<FileFilter>& filters, int selected);
+
+// True when the filter (1-based) is the workbook's ("*.xlsx").
+bool isWorkbookFilter(const std::vector<FileFilter>& filters, int index);
+
+// The name the export writes for an answer to the save question: completed
+// as a workbook under a workbook filter, else as a CSV file.
+std::string savedFileName(const std::string& answer, const std::vector<FileFilter>& filters,
+                          int chosenFilter);
 
 #endif  // QMX_FRONTEND_LOCATE_H_

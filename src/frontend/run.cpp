@@ -38,16 +38,30 @@ bool resolveDate(const std::string& text, const RunOptions& options, uint32_t* d
   return true;
 }
 
+// The files the plan writes, CSV file first, with what each is called in
+// messages.
+struct NamedOutput {
+  const char* what;
+  std::string name;
+};
+std::vector<NamedOutput> plannedOutputs(const OutputPlan& plan) {
+  std::vector<NamedOutput> outputs;
+  if (plan.writeCsvFile)
+    outputs.push_back({"CSV", plan.csvFileName});
+  if (plan.writeQifFile)
+    outputs.push_back({"QIF", plan.qifFileName});
+  if (plan.writeXlsxFile)
+    outputs.push_back({"workbook", plan.xlsxFileName});
+  return outputs;
+}
+
 // Refuses outputs that are, or may be, a backup database or each other,
 // before anything is opened.
 bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inputs,
                     std::ostream& err) {
-  std::vector<std::string> outputs;
-  if (plan.writeCsvFile)
-    outputs.push_back(plan.csvFileName);
-  if (plan.writeQifFile)
-    outputs.push_back(plan.qifFileName);
-  for (const std::string& output : outputs) {
+  const std::vector<NamedOutput> named = plannedOutputs(plan);
+  for (const NamedOutput& planned : named) {
+    const std::string& output = planned.name;
     for (const std::string& input : inputs) {
       const Sameness sameness = compareFiles(output, input);
       if (sameness == Sameness::kSame) {
@@ -67,16 +81,20 @@ bool outputsAreSafe(const OutputPlan& plan, const std::vector<std::string>& inpu
       }
     }
   }
-  if (outputs.size() == 2) {
-    const Sameness sameness = compareFiles(outputs[0], outputs[1]);
-    if (sameness == Sameness::kSame) {
-      err << "Refusing to write " << outputs[0] << ": the CSV and QIF outputs are the same file\n";
-      return false;
-    }
-    if (sameness == Sameness::kUnknown) {
-      err << "Refusing to write " << outputs[0] << ": it cannot be told whether the CSV and QIF "
-          << "outputs are the same file\n";
-      return false;
+  for (size_t i = 0; i < named.size(); ++i) {
+    for (size_t j = i + 1; j < named.size(); ++j) {
+      const Sameness sameness = compareFiles(named[i].name, named[j].name);
+      const std::string pair = std::string(named[i].what) + " and " + named[j].what;
+      if (sameness == Sameness::kSame) {
+        err << "Refusing to write " << named[i].name << ": the " << pair
+            << " outputs are the same file\n";
+        return false;
+      }
+      if (sameness == Sameness::kUnknown) {
+        err << "Refusing to write " << named[i].name << ": it cannot be told whether the " << pair
+            << " outputs are the same file\n";
+        return false;
+      }
     }
   }
   return true;
@@ -109,14 +127,10 @@ void warnIfDamaged(const std::string& path, const DamageReport& damage, std::ost
 // earlier export. When any requested file is there already, no file is
 // written (all or nothing), with a line saying how to keep the rest.
 bool damagedExportReplacesNothing(const OutputPlan& plan, std::ostream& err) {
-  std::vector<std::string> outputs;
-  if (plan.writeCsvFile)
-    outputs.push_back(plan.csvFileName);
-  if (plan.writeQifFile)
-    outputs.push_back(plan.qifFileName);
   std::vector<std::string> existing;
   std::vector<std::string> fresh;
-  for (const std::string& output : outputs) {
+  for (const NamedOutput& planned : plannedOutputs(plan)) {
+    const std::string& output = planned.name;
     const Destination destination = destinationOf(output);
     if (destination == Destination::kExistingFile)
       existing.push_back(output);
@@ -135,7 +149,7 @@ bool damagedExportReplacesNothing(const OutputPlan& plan, std::ostream& err) {
 }
 
 // Names each file that could not be written, and what became of the other.
-bool reportOutputs(const ExportOutcome& outcome, std::ostream& err) {
+bool reportOutputs(const ExportOutcome& outcome, const OutputPlan& plan, std::ostream& err) {
   for (const FailedOutput& output : outcome.failedOutputs) {
     err << "Unable to write output file: " << output.name;
     if (!output.reason.empty())
@@ -143,7 +157,9 @@ bool reportOutputs(const ExportOutcome& outcome, std::ostream& err) {
     err << "\n";
   }
   for (const std::string& name : outcome.unchangedOutputs)
-    err << "Not written either, so that both outputs stay as they were: " << name << "\n";
+    err << "Not written either, so that "
+        << (plannedOutputs(plan).size() > 2 ? "all outputs stay" : "both outputs stay")
+        << " as they were: " << name << "\n";
   for (const std::string& name : outcome.replacedOutputs)
     err << "Already replaced with the new export: " << name << "\n";
   return outcome.complete();
@@ -236,15 +252,28 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
       return 1;
     }
     if (!commandLine.writeCsvFile) {
-      commandLine.csvFileName = askCsvFileName(nullptr, {{"Excel CSV File (*.csv)", "*.csv"}}, 1);
-      commandLine.writeCsvFile = !commandLine.csvFileName.empty();
+      // The workbook is offered too, unless -x names one already; the CSV
+      // stays first and selected.
+      std::vector<FileFilter> filters = {{"Excel CSV File (*.csv)", "*.csv"}};
+      if (!commandLine.writeXlsxFile)
+        filters.push_back({"Excel Workbook (*.xlsx)", "*.xlsx"});
+      int chosenFilter = 1;
+      const std::string name = askCsvFileName(nullptr, filters, 1, &chosenFilter);
+      if (!name.empty() && isWorkbookFilter(filters, chosenFilter)) {
+        commandLine.xlsxFileName = name;
+        commandLine.writeXlsxFile = true;
+      } else if (!name.empty()) {
+        commandLine.csvFileName = name;
+        commandLine.writeCsvFile = true;
+      }
     }
   }
 
   const std::string listPath = commandLine.databaseFolder + kListDatabaseFileName;
   const std::string transactionPath = commandLine.databaseFolder + kTransactionDatabaseFileName;
-  const OutputPlan plan = makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName,
-                                         commandLine.writeQifFile, commandLine.qifFileName);
+  const OutputPlan plan =
+      makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName, commandLine.writeQifFile,
+                     commandLine.qifFileName, commandLine.writeXlsxFile, commandLine.xlsxFileName);
   if (!standardOutputIsSafe({listPath, transactionPath}, err) ||
       !outputsAreSafe(plan, {listPath, transactionPath}, err)) {
     return 1;
@@ -271,7 +300,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
   const ExportOutcome outcome =
       exportTransactions(listDatabase, transactionDatabase, options, plan, out);
-  const bool whole = reportOutputs(outcome, err);
+  const bool whole = reportOutputs(outcome, plan, err);
   summary.exportedTransactions = outcome.counts.exportedTransactions;
   summary.csvToStandardOutput = plan.csvToStandardOutput();
   if (whole) {
@@ -279,6 +308,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
       summary.writtenFiles.push_back(plan.csvFileName);
     if (plan.writeQifFile)
       summary.writtenFiles.push_back(plan.qifFileName);
+    if (plan.writeXlsxFile)
+      summary.writtenFiles.push_back(plan.xlsxFileName);
   }
   reportUndated(outcome, err);
   reportUnbookable(outcome, plan, err);
@@ -326,8 +357,9 @@ std::string closingText(const RunSummary& summary, int status) {
       text += " shown above; no file was written.\n";
     } else {
       text += " exported to " + summary.writtenFiles[0];
-      for (size_t i = 1; i < summary.writtenFiles.size(); ++i)
-        text += " and " + summary.writtenFiles[i];
+      const size_t last = summary.writtenFiles.size() - 1;
+      for (size_t i = 1; i <= last; ++i)
+        text += (i == last ? " and " : ", ") + summary.writtenFiles[i];
       text += ".\n";
     }
   }

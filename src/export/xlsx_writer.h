@@ -1,0 +1,78 @@
+// The export as an Excel workbook (.xlsx): one sheet, "Transactions", with
+// the 17 columns of the CSV under a bold, frozen header row with an
+// autofilter. Each cell takes the type a spreadsheet user expects, decided
+// from the row's texts: dates and times as date and time cells shown in the
+// run's notation, amounts and exchange rates as numbers, everything else as
+// text (never a formula; control characters but the tab as blanks). Written
+// with libxlsxwriter in its constant-memory mode, one row at a time.
+#ifndef QMX_EXPORT_XLSX_WRITER_H_
+#define QMX_EXPORT_XLSX_WRITER_H_
+
+#include <cstdint>
+#include <string>
+
+#include "render/row.h"
+#include "render/run_options.h"
+
+// The options a row is rendered with for the sheet: texts in UTF-8 (a
+// workbook holds Unicode), dates as YYYY-MM-DD and a decimal point, so that
+// the values can be read back from the texts whatever the run's notation.
+RunOptions sheetRowOptions(const RunOptions& options);
+
+// The cell values of the texts of a row rendered with sheetRowOptions.
+// Each is false when the text is no such value; the cell is then text.
+//
+// A calendar date that a spreadsheet can hold (1900 to 9999, the Gregorian
+// calendar: no 30 February, no 29 February 2100), as the spreadsheet's
+// serial day number (days since 30 December 1899).
+bool sheetDate(const std::string& isoDate, double* serial);
+// A time of day from 00:00 to 23:59, as the fraction of a day.
+bool sheetTime(const std::string& time, double* fraction);
+// A finite number, with the count of its decimals (digits after the point),
+// that a spreadsheet holds exactly as written: at most 15 significant
+// digits, as many as a spreadsheet's number keeps.
+bool sheetNumber(const std::string& text, double* value, int* decimals);
+
+struct lxw_workbook;
+struct lxw_worksheet;
+struct lxw_format;
+
+// One workbook being written. Freed unwritten unless closeWorkbook wrote it.
+struct Workbook {
+  Workbook() = default;
+  ~Workbook();
+  Workbook(const Workbook&) = delete;
+  Workbook& operator=(const Workbook&) = delete;
+
+  lxw_workbook* book = nullptr;
+  lxw_worksheet* sheet = nullptr;
+  lxw_format* header = nullptr;
+  lxw_format* date = nullptr;
+  lxw_format* time = nullptr;
+  lxw_format* wholeAmount = nullptr;  // no decimals
+  lxw_format* centAmount = nullptr;   // two decimals
+  uint32_t nextRow = 1;
+  int error = 0;     // the first failed call's libxlsxwriter error
+  std::string text;  // a cell's text, kept from cell to cell
+};
+
+// Starts a workbook that closeWorkbook writes to `path`; libxlsxwriter keeps
+// its working files in `workingFolder` (or the system's temporary folder)
+// until then. False when it cannot start. The display formats follow the
+// run's options: the date notation (-d, -s, -y, -d iso), the time
+// separator (-h).
+bool beginWorkbook(Workbook& workbook, const std::string& path, const std::string& workingFolder,
+                   const RunOptions& options);
+
+// Appends one transaction. `sheetRow` is rendered with sheetRowOptions,
+// `csvRow` with the run's options (its texts in UTF-8 when `csvRowIsUtf8`,
+// else in Windows-1252): its date and time texts are written as text where
+// the date or the time is no value a spreadsheet can hold.
+void appendWorkbookRow(Workbook& workbook, const TransactionRow& sheetRow,
+                       const TransactionRow& csvRow, bool csvRowIsUtf8);
+
+// Writes the whole file. False, with the reason, when it could not be
+// written; the file may then be there in part.
+bool closeWorkbook(Workbook& workbook, std::string* failure);
+
+#endif  // QMX_EXPORT_XLSX_WRITER_H_
