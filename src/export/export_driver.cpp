@@ -182,7 +182,10 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
   // The renderers, rows, line and entry serve the whole run: their strings keep their
   // memory from one transaction to the next.
   RowRenderer renderer(listDatabase, options);
-  RowRenderer sheetRenderer(listDatabase, sheetOptions);
+  // Only a run that writes a workbook renders its rows twice.
+  std::optional<RowRenderer> sheetRenderer;
+  if (workbook != nullptr)
+    sheetRenderer.emplace(listDatabase, sheetOptions);
   TransactionRow row;
   TransactionRow sheetRow;
   std::string csvLine;
@@ -210,7 +213,7 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
         csv->flush();
     }
     if (workbook != nullptr) {
-      sheetRenderer.render(record, sheetRow);
+      sheetRenderer->render(record, sheetRow);
       appendWorkbookRow(*workbook, sheetRow, row, options.utf8Output);
     }
     if (qif == nullptr)
