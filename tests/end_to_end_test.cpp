@@ -47,14 +47,6 @@ Txn entry(int month, int day, int year, uint32_t account, double amount, bool de
   return t;
 }
 
-fixture::Bytes transactions(const std::vector<Txn>& txns) {
-  fixture::PdbFile file = fixture::transactionFile();
-  uint32_t id = 1;
-  for (const Txn& t : txns)
-    file.addRecord(fixture::transactionRecord(t), id++);
-  return file.build();
-}
-
 // The CSV line of a transaction rendered with the default options.
 std::string csvLine(const std::vector<std::string>& fields) {
   std::string line;
@@ -74,10 +66,10 @@ class EndToEnd : public testing::Test {
     ASSERT_TRUE(fixture::writeFile(target + "/QMXTransDB.pdb", trans));
   }
   void writeStandardBackup() {
-    writeBackup(smallList().build(),
-                transactions({entry(1, 15, 2004, kChecking, 12.5, true, "Grocer"),
-                              entry(2, 1, 2004, kSavings, 100, false, "Interest"),
-                              entry(3, 2, 2004, kChecking, 7.25, false, "Refund")}));
+    writeBackup(smallList().build(), fixture::transactionDatabase(
+                                         {entry(1, 15, 2004, kChecking, 12.5, true, "Grocer"),
+                                          entry(2, 1, 2004, kSavings, 100, false, "Interest"),
+                                          entry(3, 2, 2004, kChecking, 7.25, false, "Refund")}));
   }
   ProgramResult run(const std::vector<std::string>& arguments) {
     return runProgramIn(folder_, QMX_BINARY, arguments);
@@ -151,7 +143,8 @@ TEST_F(EndToEnd, OutputChoices) {
 
 TEST_F(EndToEnd, DatabaseFolderWithAndWithoutSeparator) {
   writeBackup(smallList().build(),
-              transactions({entry(1, 15, 2004, kChecking, 12.5, true, "Grocer")}), "backup dir");
+              fixture::transactionDatabase({entry(1, 15, 2004, kChecking, 12.5, true, "Grocer")}),
+              "backup dir");
   for (const std::string& location :
        {folder_ + "/backup dir", folder_ + "/backup dir/", std::string("backup dir")}) {
     ProgramResult r = run({"-l", location});
@@ -169,7 +162,8 @@ TEST_F(EndToEnd, Filters) {
   both.cleared = both.reconciled = true;
   Txn other = entry(5, 4, 2004, kSavings, 4, false, "other");
   Txn badDate = entry(13, 4, 2004, kChecking, 5, false, "bad date");
-  writeBackup(smallList().build(), transactions({cleared, reconciled, both, other, badDate}));
+  writeBackup(smallList().build(),
+              fixture::transactionDatabase({cleared, reconciled, both, other, badDate}));
 
   struct Case {
     std::vector<std::string> arguments;
@@ -213,7 +207,7 @@ TEST_F(EndToEnd, OptionsChangeTheNotation) {
   t.accountAmount = 8.125;
   t.hour = 14;
   t.minute = 7;
-  writeBackup(smallList().build(), transactions({t}));
+  writeBackup(smallList().build(), fixture::transactionDatabase({t}));
   ProgramResult r = run({"-d", "day", "-y", "2", "-s", ".", "-h", ".", "-D", ","});
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.out, csvLine({"04.07.05", "14.07", "US Checking", "Notation", "Debit", "1235", "JPY",
@@ -261,7 +255,7 @@ TEST_F(EndToEnd, ForeignDatabaseIsReportedByItsFullPath) {
 TEST_F(EndToEnd, QuotesInCsvFieldsAreDoubled) {
   Txn t = entry(1, 15, 2004, kChecking, 1, false, "The \"Corner\", Shop");
   t.memo = "line one\r\nline two";
-  writeBackup(smallList().build(), transactions({t}));
+  writeBackup(smallList().build(), fixture::transactionDatabase({t}));
   ProgramResult r = run({});
   EXPECT_EQ(r.out, csvLine({"01/15/2004", "09:05", "US Checking", "The \"\"Corner\"\", Shop",
                             "Credit", "1.00", "USD", "1", "1.00", "USD", "", "Food", "Unfiled", "",
@@ -276,7 +270,7 @@ TEST_F(EndToEnd, LineBreaksNeverSplitAQifEntry) {
   list.addRecord(fixture::currencyRecord(true, true, "USD"), kUsd);
   list.addRecord(fixture::accountRecord(kUsd, "My\nBank"), kChecking);
   list.addRecord(fixture::categoryRecord("Food\r"), kFood);
-  writeBackup(list.build(), transactions({t}));
+  writeBackup(list.build(), fixture::transactionDatabase({t}));
   ProgramResult r = run({"-q", "x.qif"});
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(file("x.qif"),
@@ -289,7 +283,7 @@ TEST_F(EndToEnd, LineBreaksNeverSplitAQifEntry) {
 TEST_F(EndToEnd, FirstEntryWithEmptyAccountTextGetsItsHeader) {
   // The no-account name is empty, so accountless entries carry an empty account text.
   Txn cash = entry(1, 15, 2004, 0, 3, true, "cash");
-  writeBackup(smallList("").build(), transactions({cash}));
+  writeBackup(smallList("").build(), fixture::transactionDatabase({cash}));
   ProgramResult r = run({"-q", "x.qif"});
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(file("x.qif"),
@@ -326,7 +320,7 @@ TEST_F(EndToEnd, AmountsBeyondThirtyTwoBitsAndNonNumbers) {
   Txn big = entry(1, 1, 2004, kChecking, 3000000000.0, false, "big");
   Txn nan = entry(1, 2, 2004, kChecking, std::numeric_limits<double>::quiet_NaN(), false, "nan");
   Txn inf = entry(1, 3, 2004, kChecking, std::numeric_limits<double>::infinity(), true, "inf");
-  writeBackup(smallList().build(), transactions({big, nan, inf}));
+  writeBackup(smallList().build(), fixture::transactionDatabase({big, nan, inf}));
   ProgramResult r = run({"-q", "x.qif"});
   EXPECT_EQ(r.exitStatus, 0);
   const std::string qif = file("x.qif");
@@ -401,8 +395,9 @@ TEST_F(EndToEnd, DamagedDatabaseExportsWhatCanBeReadAndFails) {
 }
 
 TEST_F(EndToEnd, TwoDigitYearsForEveryYear) {
-  writeBackup(smallList().build(), transactions({entry(1, 1, 2100, kChecking, 1, false, "a"),
-                                                 entry(1, 1, 12345, kChecking, 1, false, "b")}));
+  writeBackup(smallList().build(),
+              fixture::transactionDatabase({entry(1, 1, 2100, kChecking, 1, false, "a"),
+                                            entry(1, 1, 12345, kChecking, 1, false, "b")}));
   ProgramResult r = run({"-y", "2", "-q", "x.qif"});
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_NE(file("x.qif").find("D01/01/00\n"), std::string::npos);

@@ -692,24 +692,11 @@ Started start(const std::string& folder, const std::vector<std::string>& argumen
   return started;
 }
 
-// The size of the first temporary file in the folder, or -1 when there is
-// none (yet, or any more).
-long long temporarySize(const std::string& folder) {
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().filename().string().rfind(".qmxexport-", 0) == 0) {
-      const auto size = fs::file_size(entry.path(), error);
-      return error ? -1 : static_cast<long long>(size);
-    }
-  }
-  return -1;
-}
-
 // Waits for progress: the temporary CSV file past its first megabyte. False
 // when the program ended before that.
 bool waitForGrowth(const std::string& folder, pid_t pid) {
   int status = 0;
-  while (temporarySize(folder) < (1 << 20)) {
+  while (temporaryFileSize(folder) < (1 << 20)) {
     if (waitpid(pid, &status, WNOHANG) == pid)
       return false;
   }

@@ -181,4 +181,12 @@ bool writeFile(const std::string& path, const Bytes& bytes) {
   return static_cast<bool>(out);
 }
 
+Bytes transactionDatabase(const std::vector<Txn>& transactions) {
+  PdbFile file = transactionFile();
+  uint32_t id = 1;
+  for (const Txn& t : transactions)
+    file.addRecord(transactionRecord(t), id++);
+  return file.build();
+}
+
 }  // namespace fixture

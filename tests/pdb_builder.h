@@ -79,6 +79,9 @@ struct Txn {
   std::string memo;
 };
 Bytes transactionRecord(const Txn& txn);
+// A transaction database holding the transactions in order, with unique IDs
+// 1, 2, ...
+Bytes transactionDatabase(const std::vector<Txn>& transactions);
 
 // Writes bytes to a file; false when it cannot be written.
 bool writeFile(const std::string& path, const Bytes& bytes);

@@ -35,3 +35,14 @@ std::set<std::string> filesIn(const std::string& folder) {
     names.insert(item.path().filename().string());
   return names;
 }
+
+long long temporaryFileSize(const std::string& folder) {
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().filename().string().rfind(".qmxexport-", 0) == 0) {
+      const auto size = fs::file_size(entry.path(), error);
+      return error ? -1 : static_cast<long long>(size);
+    }
+  }
+  return -1;
+}

@@ -26,4 +26,8 @@ struct ScratchFolder {
 // The names of the entries in a folder.
 std::set<std::string> filesIn(const std::string& folder);
 
+// The size of the first of the program's temporary files (".qmxexport-...")
+// in a folder; -1 when there is none (yet, or any more).
+long long temporaryFileSize(const std::string& folder);
+
 #endif  // QMX_TESTS_SCRATCH_FOLDER_H_

@@ -46,14 +46,6 @@ Txn entry(int day, int month, int year, uint32_t account, uint32_t currency, dou
   return t;
 }
 
-fixture::Bytes transactions(const std::vector<Txn>& txns) {
-  fixture::PdbFile file = fixture::transactionFile();
-  uint32_t id = 1;
-  for (const Txn& t : txns)
-    file.addRecord(fixture::transactionRecord(t), id++);
-  return file.build();
-}
-
 // The fields of each line of a CSV file as the program writes it: every
 // field quoted, quotes doubled.
 std::vector<std::vector<std::string>> csvRows(const std::string& text) {
@@ -121,7 +113,7 @@ class Workbook : public testing::Test {
     return runProgramWith(folder_, QMX_BINARY, arguments, settings);
   }
   void writeTransactions(const std::vector<Txn>& txns) {
-    ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), transactions(txns)));
+    ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), fixture::transactionDatabase(txns)));
   }
   std::map<std::string, SheetCell> cellsOf(const std::string& name) {
     std::map<std::string, SheetCell> cells;
@@ -366,17 +358,6 @@ TEST_F(Workbook, InterruptsLeaveNothingBehind) {
   std::ofstream(path("out/x.csv")) << "the previous export\n";
   std::ofstream(path("out/x.xlsx")) << "the previous workbook";
   const auto before = snapshot(folder_);
-  // The size of the first working file in a folder, -1 when there is none.
-  auto workingSize = [](const std::string& folder) -> long long {
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator(folder, error)) {
-      if (entry.path().filename().string().rfind(".qmxexport-", 0) == 0) {
-        const auto size = fs::file_size(entry.path(), error);
-        return error ? -1 : static_cast<long long>(size);
-      }
-    }
-    return -1;
-  };
   struct Case {
     const char* what;
     int signalNumber;
@@ -406,7 +387,7 @@ TEST_F(Workbook, InterruptsLeaveNothingBehind) {
     ASSERT_GT(pid, 0);
     int status = 0;
     bool ended = false;
-    while (workingSize(c.watched) < c.size) {
+    while (temporaryFileSize(c.watched) < c.size) {
       if (waitpid(pid, &status, WNOHANG) == pid) {
         ended = true;
         break;
