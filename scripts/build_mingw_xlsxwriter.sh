@@ -43,7 +43,11 @@ tarball=$(ls "$work"/libxlsxwriter_*.orig.tar.gz 2>/dev/null | head -n 1)
 }
 tar -xzf "$tarball" -C "$work"
 source_dir=$(find "$work" -mindepth 1 -maxdepth 1 -type d -name 'libxlsxwriter*' | head -n 1)
+# The library names its source files in its messages; they are named by the
+# source package's own folder, not the temporary one they were built in, so
+# that the program is the same bytes wherever it is built.
 cmake -S "$source_dir" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
+  -DCMAKE_C_FLAGS="-ffile-prefix-map=$source_dir=$(basename "$source_dir")" \
   -DCMAKE_BUILD_TYPE=Release -DZLIB_ROOT=/usr/x86_64-w64-mingw32 -DBUILD_TESTS=OFF \
   -DBUILD_EXAMPLES=OFF -DCMAKE_INSTALL_PREFIX="$prefix" >/dev/null
 cmake --build "$work/build" -j2 >/dev/null

@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh cmake g++ make git gzip zip groff-base dpkg-dev \
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 libxlsxwriter-dev
 output=${1:-release}
 mkdir -p "$output"
 output=$(cd "$output" && pwd)
@@ -35,6 +35,9 @@ cmake -S "$source_dir" -B "$work/build-linux" -DCMAKE_BUILD_TYPE=Release -DQMX_B
   -DQMX_WERROR=ON >/dev/null
 cmake --build "$work/build-linux" -j"$jobs" >/dev/null
 cmake --build "$work/build-linux" --target package >/dev/null
+# The Windows build's libxlsxwriter, built inside the clone where its CMake
+# build looks for it.
+bash "$source_dir/scripts/build_mingw_xlsxwriter.sh"
 cmake -S "$source_dir" -B "$work/build-windows" \
   -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
   -DQMX_BUILD_TESTS=OFF -DQMX_WERROR=ON >/dev/null
