@@ -82,10 +82,7 @@ elseif(MODE STREQUAL "copyright")
   endforeach()
   string(REGEX REPLACE "^ \\.\n" "" body "${body}")
   # Debian asks for the year beside the holder: that of the commit.
-  qmx_source_date(seconds "${SOURCE_DIR}" "${GIT_EXECUTABLE}")
-  if(NOT seconds STREQUAL "")
-    set(ENV{SOURCE_DATE_EPOCH} "${seconds}")
-  endif()
+  qmx_use_source_date("${SOURCE_DIR}" "${GIT_EXECUTABLE}")
   string(TIMESTAMP year "%Y" UTC)
   file(WRITE "${OUTPUT}"
        "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
@@ -100,10 +97,7 @@ elseif(MODE STREQUAL "copyright")
        "${body}")
 elseif(MODE STREQUAL "changelog")
   # Dated as the packages are; string(TIMESTAMP) reads SOURCE_DATE_EPOCH.
-  qmx_source_date(seconds "${SOURCE_DIR}" "${GIT_EXECUTABLE}")
-  if(NOT seconds STREQUAL "")
-    set(ENV{SOURCE_DATE_EPOCH} "${seconds}")
-  endif()
+  qmx_use_source_date("${SOURCE_DIR}" "${GIT_EXECUTABLE}")
   string(TIMESTAMP DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
   file(WRITE "${OUTPUT}.source"
        "qmxexport (${VERSION}) stable; urgency=medium\n"

@@ -9,24 +9,17 @@ cmake_minimum_required(VERSION 3.16)
 if(NOT GIT_EXECUTABLE)
   find_program(GIT_EXECUTABLE git)
 endif()
+include(${CMAKE_CURRENT_LIST_DIR}/source_date.cmake)
 set(commit "")
-if(GIT_EXECUTABLE)
-  execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}" rev-parse --show-toplevel
-                  OUTPUT_VARIABLE top RESULT_VARIABLE failed
+qmx_checkout_top(checkout "${SOURCE_DIR}" "${GIT_EXECUTABLE}")
+if(checkout)
+  # --exclude with --always: the commit alone, whatever tags there are.
+  execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}" describe --always --dirty
+                          --abbrev=12 --exclude=*
+                  OUTPUT_VARIABLE described RESULT_VARIABLE failed
                   OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   if(NOT failed)
-    file(REAL_PATH "${top}" top)
-    file(REAL_PATH "${SOURCE_DIR}" source)
-    if(top STREQUAL source)
-      # --exclude with --always: the commit alone, whatever tags there are.
-      execute_process(COMMAND "${GIT_EXECUTABLE}" -C "${SOURCE_DIR}" describe --always --dirty
-                              --abbrev=12 --exclude=*
-                      OUTPUT_VARIABLE described RESULT_VARIABLE failed
-                      OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-      if(NOT failed)
-        set(commit "${described}")
-      endif()
-    endif()
+    set(commit "${described}")
   endif()
 endif()
 set(text "// Written by cmake/write_source_commit.cmake at every build.\n")
