@@ -144,6 +144,66 @@ TEST(FormatAmountTest, EveryExponentGivesItsTrueDigits) {
   }
 }
 
+// The rounded amount that appendAmount hands over is the number its text
+// shows, digit for digit, wherever the count of units fits in 64 bits.
+TEST(FormatAmountTest, RoundedAmountIsTheNumberTheTextShows) {
+  std::vector<double> values = {0.0,
+                                -0.0,
+                                0.005,
+                                -0.004,
+                                1.005,
+                                99.995,
+                                -2.345,
+                                12.5,
+                                -12.5,
+                                2147483647.995,
+                                99999999999999.75,
+                                4503599627370495.5,
+                                92233720368547758.0,
+                                9223372036854775807.0,
+                                1e19,
+                                -1e300,
+                                std::numeric_limits<double>::quiet_NaN(),
+                                std::numeric_limits<double>::infinity(),
+                                -std::numeric_limits<double>::infinity()};
+  std::mt19937_64 random(23);
+  for (int i = 0; i < 20000; ++i) {
+    uint64_t bits = random();
+    // Mostly amounts of everyday size, and every exponent now and then.
+    if (i % 4 != 0)
+      bits = (bits & 0x800FFFFFFFFFFFFFull) | (uint64_t{0x3F0 + bits % 0x50} << 52);
+    double value = 0.0;
+    std::memcpy(&value, &bits, sizeof value);
+    values.push_back(value);
+  }
+  for (const double value : values) {
+    for (bool hasDecimals : {true, false}) {
+      std::string text;
+      RoundedAmount rounded;
+      appendAmount(text, value, currencyWithDecimals(hasDecimals), ".", &rounded);
+      ASSERT_EQ(rounded.decimals, hasDecimals ? 2 : 0);
+      const bool negative = text[0] == '-';
+      std::string digits = text.substr(negative ? 1 : 0);
+      if (hasDecimals && digits.find('.') != std::string::npos)
+        digits.erase(digits.find('.'), 1);
+      if (!rounded.isNumber) {
+        // Not a number, or more units than 64 bits hold.
+        ASSERT_EQ(rounded.minorUnits, 0);
+        ASSERT_TRUE(!std::isfinite(value) || digits.size() >= 19) << text;
+        continue;
+      }
+      const uint64_t magnitude = rounded.minorUnits < 0
+                                     ? 0 - static_cast<uint64_t>(rounded.minorUnits)
+                                     : static_cast<uint64_t>(rounded.minorUnits);
+      std::string expected = std::to_string(magnitude);
+      if (hasDecimals && expected.size() < 3)
+        expected.insert(0, 3 - expected.size(), '0');
+      ASSERT_EQ(digits, expected) << text;
+      ASSERT_EQ(negative, rounded.minorUnits < 0) << text;
+    }
+  }
+}
+
 TEST(FormatAmountTest, NonFiniteValuesAreNamed) {
   const double inf = std::numeric_limits<double>::infinity();
   for (bool hasDecimals : {true, false}) {

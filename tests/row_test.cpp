@@ -284,3 +284,66 @@ TEST(RenderRowTest, OneRendererForManyRowsRendersEachAsOnItsOwn) {
     }
   }
 }
+
+namespace {
+
+// The values handed over with the texts: references resolved to the
+// records (or none), amounts as their texts show them, the record's ID.
+TEST(RenderRowTest, ValuesResolveTheSameReferencesAsTheTexts) {
+  const ListDatabase list = sampleList();
+  const RunOptions options;
+  RowRenderer renderer(list, options);
+  const struct {
+    uint32_t account;
+    uint32_t transfer;
+    uint32_t category;
+    uint32_t currency;
+    const char* accountName;   // null: no record
+    const char* transferName;  // null: no record
+    const char* categoryName;  // null: no record
+    const char* currencyCode;
+    const char* accountCurrency;
+  } cases[] = {
+      {1, 2, 20, 12, "US Checking", "Euro Cash", "Groceries", "JPY", "USD"},
+      {0, 0, 0, 10, nullptr, nullptr, nullptr, "USD", "CHF"},     // home currency
+      {77, 78, 79, 80, nullptr, nullptr, nullptr, "???", "CHF"},  // unknown IDs
+      {4, 1, 20, 11, "Orphan", "US Checking", "Groceries", "EUR", "???"},
+  };
+  for (const auto& c : cases) {
+    TransactionRecord record = memory::transaction(c.account, 1234.5);
+    record.uniqueId = 0xFEDCBA;
+    record.transferAccountId = c.transfer;
+    record.categoryId = c.category;
+    record.currencyId = c.currency;
+    record.accountAmount = -10.125;
+    record.hour = 25;
+    record.isCleared = 1;
+    TransactionRow row;
+    TransactionValues values;
+    ASSERT_TRUE(renderer.render(record, row, &values));
+    auto name = [](const AccountRecord* a) { return a ? fieldText(a->name) : std::string(); };
+    EXPECT_EQ(name(values.account), c.accountName ? c.accountName : "") << c.account;
+    EXPECT_EQ(name(values.transferAccount), c.transferName ? c.transferName : "") << c.transfer;
+    EXPECT_EQ(values.category ? fieldText(values.category->name) : std::string(),
+              c.categoryName ? c.categoryName : "")
+        << c.category;
+    EXPECT_EQ(fieldText(values.currency->code), c.currencyCode);
+    EXPECT_EQ(fieldText(values.accountCurrency->code), c.accountCurrency);
+    EXPECT_EQ(row.currency, c.currencyCode);
+    EXPECT_EQ(row.accountCurrency, c.accountCurrency);
+    EXPECT_EQ(values.accountId, c.account);
+    EXPECT_EQ(values.transactionId, 0xFEDCBAu);
+    EXPECT_EQ(values.hour, 25);
+    EXPECT_TRUE(values.isCleared);
+    EXPECT_FALSE(values.isReconciled);
+    // The amounts as the texts show them, in each currency's decimals.
+    const bool yen = c.currency == 12;
+    EXPECT_EQ(values.roundedAmount.minorUnits, yen ? 1235 : 123450) << row.amount;
+    EXPECT_EQ(values.roundedAccountAmount.minorUnits,
+              c.accountCurrency == std::string("JPY") ? -10 : -1013)
+        << row.accountAmount;
+    EXPECT_EQ(values.exchangeRate, -10.125 / 1234.5);
+  }
+}
+
+}  // namespace

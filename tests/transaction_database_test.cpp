@@ -142,12 +142,19 @@ TEST(TransactionDatabaseTest, RecordListOrderDuplicatesAndSharedOffsets) {
   txn.payee = "early";
   file.addRecord(fixture::transactionRecord(txn), 7, 0x80);  // same ID, deleted
   file.entries.push_back(file.entries[0]);                   // the first record again
+  file.entries.back().uniqueId = 0xABCDEF;                   // under an ID of its own
+  file.entries.back().attributes = 0x40;
   std::swap(file.entries[0], file.entries[1]);
   TransactionDatabase db = readTransactions(file);
   ASSERT_EQ(db.transactions.size(), 3u);
   EXPECT_EQ(fieldText(db.transactions[0].payee), "early");
   EXPECT_EQ(fieldText(db.transactions[1].payee), "late");
   EXPECT_EQ(fieldText(db.transactions[2].payee), "late");
+  // Each transaction carries its own entry's 24-bit ID, the attribute byte
+  // left out, also where two entries share one record's bytes.
+  EXPECT_EQ(db.transactions[0].uniqueId, 7u);
+  EXPECT_EQ(db.transactions[1].uniqueId, 7u);
+  EXPECT_EQ(db.transactions[2].uniqueId, 0xABCDEFu);
 }
 
 TEST(TransactionDatabaseTest, NoRecords) {

@@ -176,18 +176,14 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
   if (qif != nullptr)
     writeQifOpening(*qif, listDatabase, allAccounts, unfiledName, options);
 
-  // The workbook's rows: the same transaction rendered for the sheet.
-  const RunOptions sheetOptions = sheetRowOptions(options);
-
-  // The renderers, rows, line and entry serve the whole run: their strings keep their
+  // The renderer, row, line and entry serve the whole run: their strings keep their
   // memory from one transaction to the next.
   RowRenderer renderer(listDatabase, options);
-  // Only a run that writes a workbook renders its rows twice.
-  std::optional<RowRenderer> sheetRenderer;
-  if (workbook != nullptr)
-    sheetRenderer.emplace(listDatabase, sheetOptions);
   TransactionRow row;
-  TransactionRow sheetRow;
+  // The row's values, for the writers that format their own; only a run
+  // with such a writer has them filled.
+  TransactionValues values;
+  TransactionValues* const wantedValues = workbook != nullptr ? &values : nullptr;
   std::string csvLine;
   std::string qifEntry;
   // Empty until the first entry, so that the first entry always gets its
@@ -199,7 +195,7 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     const bool inRange = day != 0 && day >= options.fromDay && day <= options.toDay;
     if ((!inRange && day != 0) || !passesStatusFilters(record, options))
       continue;
-    if (!renderer.render(record, row))
+    if (!renderer.render(record, row, wantedValues))
       continue;
     if (day == 0) {
       ++counts.undatedTransactions;  // in the chosen account, but without a date
@@ -212,10 +208,8 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
       if (flushCsvLines)
         csv->flush();
     }
-    if (workbook != nullptr) {
-      sheetRenderer->render(record, sheetRow);
-      appendWorkbookRow(*workbook, sheetRow, row, options.utf8Output);
-    }
+    if (workbook != nullptr)
+      appendWorkbookRow(*workbook, values, row, options.utf8Output);
     if (qif == nullptr)
       continue;
     // An amount an importer cannot book would make it reject the whole file.

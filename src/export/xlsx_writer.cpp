@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <ctime>
 
@@ -58,20 +57,6 @@ bool isLeapYear(int64_t year) {
   return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }
 
-// A run of exactly `count` decimal digits at `at`, as a number.
-bool readDigits(const std::string& text, size_t at, size_t count, int64_t* value) {
-  if (at + count > text.size())
-    return false;
-  int64_t result = 0;
-  for (size_t i = at; i < at + count; ++i) {
-    if (text[i] < '0' || text[i] > '9')
-      return false;
-    result = result * 10 + (text[i] - '0');
-  }
-  *value = result;
-  return true;
-}
-
 // A display format's literal character: escaped, or in quotes when it is
 // not a single ASCII character, so that no spreadsheet takes it for a code
 // of its own or for its locale's separator.
@@ -116,32 +101,11 @@ bool isEscapeRun(const std::string& text, size_t at) {
 
 }  // namespace
 
-RunOptions sheetRowOptions(const RunOptions& options) {
-  RunOptions sheet = options;
-  sheet.utf8Output = true;
-  sheet.isoDates = true;
-  sheet.decimalSymbol = ".";
-  sheet.timeSeparator = ":";
-  // The row has passed the account filter already.
-  sheet.accountName = "All";
-  return sheet;
-}
-
-bool sheetDate(const std::string& isoDate, double* serial) {
-  // YYYY-MM-DD with a year of four digits: a longer year is beyond what a
-  // spreadsheet holds, and other texts are no calendar date.
-  int64_t year = 0;
-  int64_t month = 0;
-  int64_t day = 0;
-  if (isoDate.size() != 10 || isoDate[4] != '-' || isoDate[7] != '-' ||
-      !readDigits(isoDate, 0, 4, &year) || !readDigits(isoDate, 5, 2, &month) ||
-      !readDigits(isoDate, 8, 2, &day)) {
-    return false;
-  }
+bool sheetDate(int32_t year, int month, int day, double* serial) {
   static const int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (year < 1900 || month < 1 || month > 12 || day < 1)
+  if (year < 1900 || year > 9999 || month < 1 || month > 12 || day < 1)
     return false;
-  const int64_t monthDays = kDaysInMonth[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
+  const int monthDays = kDaysInMonth[month - 1] + (month == 2 && isLeapYear(year) ? 1 : 0);
   if (day > monthDays)
     return false;
   // Serial numbers count from 30 December 1899 (for every date from
@@ -150,50 +114,31 @@ bool sheetDate(const std::string& isoDate, double* serial) {
   return year > 1900 || month > 2;
 }
 
-bool sheetTime(const std::string& time, double* fraction) {
-  int64_t hour = 0;
-  int64_t minute = 0;
-  if (time.size() != 5 || time[2] != ':' || !readDigits(time, 0, 2, &hour) ||
-      !readDigits(time, 3, 2, &minute) || hour > 23 || minute > 59) {
+bool sheetTime(int hour, int minute, double* fraction) {
+  if (hour < 0 || hour > 23 || minute < 0 || minute > 59)
     return false;
-  }
   *fraction = static_cast<double>(hour * 60 + minute) / 1440.0;
   return true;
 }
 
-bool sheetNumber(const std::string& text, double* value, int* decimals) {
-  // Only the plain notations the row prints: digits with an optional sign,
-  // point and exponent; never nan or inf.
-  if (text.empty())
+bool sheetAmount(const RoundedAmount& amount, double* value) {
+  // Its significant digits are those of the count of its smallest unit.
+  constexpr int64_t kFifteenDigits = 1000000000000000;
+  if (!amount.isNumber || amount.minorUnits <= -kFifteenDigits ||
+      amount.minorUnits >= kFifteenDigits) {
     return false;
-  for (const char c : text) {
-    if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E'))
-      return false;
   }
-  // Significant digits: from the first digit other than 0 to the exponent.
-  int significant = 0;
-  bool leading = true;
-  for (const char c : text) {
-    if (c == 'e' || c == 'E')
-      break;
-    if (c >= '1' && c <= '9')
-      leading = false;
-    if (c >= '0' && c <= '9' && !leading)
-      ++significant;
-  }
-  if (significant > 15)
+  // Both numbers are exact doubles, so the quotient is the double nearest
+  // to the amount's decimal text.
+  *value = static_cast<double>(amount.minorUnits) / (amount.decimals == 2 ? 100.0 : 1.0);
+  return true;
+}
+
+bool sheetRate(double rate, double* value) {
+  const double shown = shownRate(rate);
+  if (!std::isfinite(shown))
     return false;
-  double parsed = 0.0;
-  const char* const end = text.data() + text.size();
-  const std::from_chars_result read = std::from_chars(text.data(), end, parsed);
-  if (read.ec != std::errc() || read.ptr != end || !std::isfinite(parsed))
-    return false;
-  const size_t point = text.find('.');
-  const size_t exponent = text.find_first_of("eE");
-  const size_t digitsEnd = exponent == std::string::npos ? text.size() : exponent;
-  *decimals =
-      point == std::string::npos || point > digitsEnd ? 0 : static_cast<int>(digitsEnd - point - 1);
-  *value = parsed;
+  *value = shown;
   return true;
 }
 
@@ -272,49 +217,37 @@ bool beginWorkbook(Workbook& w, const std::string& path, const std::string& work
   return true;
 }
 
-void appendWorkbookRow(Workbook& workbook, const TransactionRow& sheetRow,
-                       const TransactionRow& csvRow, bool csvRowIsUtf8) {
+void appendWorkbookRow(Workbook& workbook, const TransactionValues& values,
+                       const TransactionRow& row, bool rowIsUtf8) {
   if (workbook.nextRow >= LXW_ROW_MAX) {
     note(workbook, LXW_ERROR_WORKSHEET_INDEX_OUT_OF_RANGE);
     return;
   }
-  const auto fields = fieldsInOrder(sheetRow);
-  const auto csvFields = fieldsInOrder(csvRow);
+  const auto fields = fieldsInOrder(row);
   double value = 0.0;
-  int decimals = 0;
   for (lxw_col_t column = 0; column < kColumns; ++column) {
     const std::string* field = fields[column];
-    const std::string& text = *field;
-    // What the cell holds when its text is no value a spreadsheet holds
-    // as it is: the CSV's text.
-    auto csvText = [&]() { return outputText(*csvFields[column], !csvRowIsUtf8); };
-    if (field == &sheetRow.date) {
-      if (sheetDate(text, &value)) {
-        writeNumber(workbook, column, value, workbook.date);
-      } else {
-        writeText(workbook, column, csvText());
-      }
-    } else if (field == &sheetRow.time) {
-      if (sheetTime(text, &value)) {
-        writeNumber(workbook, column, value, workbook.time);
-      } else {
-        writeText(workbook, column, csvText());
-      }
-    } else if (field == &sheetRow.amount || field == &sheetRow.accountAmount) {
-      if (sheetNumber(text, &value, &decimals)) {
-        writeNumber(workbook, column, value,
-                    decimals == 0 ? workbook.wholeAmount : workbook.centAmount);
-      } else {
-        writeText(workbook, column, csvText());
-      }
-    } else if (field == &sheetRow.exchangeRate) {
-      if (sheetNumber(text, &value, &decimals)) {
-        writeNumber(workbook, column, value, nullptr);
-      } else {
-        writeText(workbook, column, csvText());
-      }
+    bool isValue = false;
+    lxw_format* format = nullptr;
+    if (field == &row.date) {
+      isValue = sheetDate(values.year, values.month, values.day, &value);
+      format = workbook.date;
+    } else if (field == &row.time) {
+      isValue = sheetTime(values.hour, values.minute, &value);
+      format = workbook.time;
+    } else if (field == &row.amount || field == &row.accountAmount) {
+      const RoundedAmount& amount =
+          field == &row.amount ? values.roundedAmount : values.roundedAccountAmount;
+      isValue = sheetAmount(amount, &value);
+      format = amount.decimals == 0 ? workbook.wholeAmount : workbook.centAmount;
+    } else if (field == &row.exchangeRate) {
+      isValue = sheetRate(values.exchangeRate, &value);
+    }
+    if (isValue) {
+      writeNumber(workbook, column, value, format);
     } else {
-      writeText(workbook, column, text);
+      // A workbook holds Unicode: the texts in UTF-8.
+      writeText(workbook, column, rowIsUtf8 ? *field : windows1252ToUtf8(*field));
     }
   }
   ++workbook.nextRow;

@@ -1,7 +1,7 @@
 // The export as an Excel workbook (.xlsx): one sheet, "Transactions", with
 // the 17 columns of the CSV under a bold, frozen header row with an
 // autofilter. Each cell takes the type a spreadsheet user expects, decided
-// from the row's texts: dates and times as date and time cells shown in the
+// from the row's values: dates and times as date and time cells shown in the
 // run's notation, amounts and exchange rates as numbers, everything else as
 // text (never a formula; control characters but the tab as blanks). Written
 // with libxlsxwriter in its constant-memory mode, one row at a time.
@@ -11,27 +11,24 @@
 #include <cstdint>
 #include <string>
 
+#include "render/amounts.h"
 #include "render/row.h"
 #include "render/run_options.h"
 
-// The options a row is rendered with for the sheet: texts in UTF-8 (a
-// workbook holds Unicode), dates as YYYY-MM-DD and a decimal point, so that
-// the values can be read back from the texts whatever the run's notation.
-RunOptions sheetRowOptions(const RunOptions& options);
-
-// The cell values of the texts of a row rendered with sheetRowOptions.
-// Each is false when the text is no such value; the cell is then text.
+// The cell values of a row's values. Each is false when the value is none
+// that a spreadsheet holds as it is; the cell then takes the row's text.
 //
 // A calendar date that a spreadsheet can hold (1900 to 9999, the Gregorian
 // calendar: no 30 February, no 29 February 2100), as the spreadsheet's
 // serial day number (days since 30 December 1899).
-bool sheetDate(const std::string& isoDate, double* serial);
+bool sheetDate(int32_t year, int month, int day, double* serial);
 // A time of day from 00:00 to 23:59, as the fraction of a day.
-bool sheetTime(const std::string& time, double* fraction);
-// A finite number, with the count of its decimals (digits after the point),
-// that a spreadsheet holds exactly as written: at most 15 significant
-// digits, as many as a spreadsheet's number keeps.
-bool sheetNumber(const std::string& text, double* value, int* decimals);
+bool sheetTime(int hour, int minute, double* fraction);
+// An amount as its text shows it, when a spreadsheet holds it exactly: at
+// most 15 significant digits, as many as a spreadsheet's number keeps.
+bool sheetAmount(const RoundedAmount& amount, double* value);
+// A finite exchange rate as its text shows it (six significant digits).
+bool sheetRate(double rate, double* value);
 
 struct lxw_workbook;
 struct lxw_worksheet;
@@ -64,12 +61,12 @@ struct Workbook {
 bool beginWorkbook(Workbook& workbook, const std::string& path, const std::string& workingFolder,
                    const RunOptions& options);
 
-// Appends one transaction. `sheetRow` is rendered with sheetRowOptions,
-// `csvRow` with the run's options (its texts in UTF-8 when `csvRowIsUtf8`,
-// else in Windows-1252): its date and time texts are written as text where
-// the date or the time is no value a spreadsheet can hold.
-void appendWorkbookRow(Workbook& workbook, const TransactionRow& sheetRow,
-                       const TransactionRow& csvRow, bool csvRowIsUtf8);
+// Appends one transaction: the cells of its values, and the row's texts
+// (in UTF-8 when `rowIsUtf8`, else in Windows-1252) for every other cell
+// and for a date, time, amount or rate that a spreadsheet cannot hold as a
+// value.
+void appendWorkbookRow(Workbook& workbook, const TransactionValues& values,
+                       const TransactionRow& row, bool rowIsUtf8);
 
 // Writes the whole file. False, with the reason, when it could not be
 // written; the file may then be there in part.

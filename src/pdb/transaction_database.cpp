@@ -91,6 +91,7 @@ bool TransactionDatabase::readFrom(ByteSource& file) {
         ++damage.unreadableRecords;
       } else if (first.collection != nullptr) {
         record = (*first.collection)[first.position];
+        record.uniqueId = entries[i].uniqueId();  // each entry keeps its own ID
         outcome.collection = first.collection;
         outcome.position = outcome.collection->size();
         outcome.collection->push_back(record);
@@ -98,6 +99,7 @@ bool TransactionDatabase::readFrom(ByteSource& file) {
       continue;
     }
     ByteReader in = recordReader(file, extents[i]);
+    record.uniqueId = entries[i].uniqueId();
     outcome.readable = record.readFrom(in);
     if (!outcome.readable) {
       ++damage.unreadableRecords;

@@ -13,6 +13,10 @@
 #include "pdb/container.h"
 
 struct TransactionRecord {
+  // The record's 24-bit unique ID from the record list: the same on every
+  // reading of one backup and (in an intact backup) unique within it, so an
+  // output that must recognise a transaction again keys it on this.
+  uint32_t uniqueId = 0;
   int8_t day = 0;
   int8_t month = 0;
   int16_t year = 0;
@@ -38,8 +42,9 @@ struct TransactionRecord {
   std::array<char, 20> checkNumber{};
   std::array<char, 305> memo{};
 
-  // The 53 fixed bytes, then the three texts. False when the record runs
-  // past the end of the file.
+  // The 53 fixed bytes, then the three texts (the unique ID is the record
+  // list's, set by the database). False when the record runs past the end
+  // of the file.
   bool readFrom(ByteReader& in);
 };
 

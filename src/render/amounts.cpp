@@ -125,13 +125,19 @@ bool plainRateText(double rate, std::array<char, 64>& buffer, char** end) {
 // split instead: its whole part, its fraction and the fraction in cents are
 // all exact at this size, so the cents are those of the stored value,
 // rounded half away from zero.
-void appendLargeCents(std::string& out, double value, const std::string& decimalSymbol) {
+void appendLargeCents(std::string& out, double value, const std::string& decimalSymbol,
+                      RoundedAmount* shown) {
   const double whole = std::trunc(value);
   double cents = roundHalfAway(std::fabs(value - whole) * 100.0);
   uint64_t magnitude = static_cast<uint64_t>(std::fabs(whole));
   if (cents >= 100.0) {
     cents -= 100.0;
     ++magnitude;
+  }
+  if (shown != nullptr) {
+    // Below 2^52 whole units: the count of cents stays below 2^59.
+    const int64_t units = static_cast<int64_t>(magnitude * 100 + static_cast<uint64_t>(cents));
+    *shown = {true, 2, value < 0.0 ? -units : units};
   }
   if (value < 0.0)
     out += '-';
@@ -153,12 +159,14 @@ std::string formatAmount(double value, const CurrencyRecord& currency,
 }
 
 void appendAmount(std::string& out, double value, const CurrencyRecord& currency,
-                  const std::string& decimalSymbol) {
+                  const std::string& decimalSymbol, RoundedAmount* shown) {
+  const bool twoDecimals = currency.hasDecimals != 0;
+  if (shown != nullptr)
+    *shown = {false, static_cast<uint8_t>(twoDecimals ? 2 : 0), 0};
   if (appendNonFinite(out, value))
     return;
-  const bool twoDecimals = currency.hasDecimals != 0;
   if (twoDecimals && std::fabs(value) >= kTwoTo31 && std::fabs(value) < kTwoTo52) {
-    appendLargeCents(out, value, decimalSymbol);
+    appendLargeCents(out, value, decimalSymbol, shown);
     return;
   }
   const int64_t scale = twoDecimals ? 100 : 1;
@@ -185,6 +193,13 @@ void appendAmount(std::string& out, double value, const CurrencyRecord& currency
     const uint64_t magnitude =
         integer < 0 ? 0 - static_cast<uint64_t>(integer) : static_cast<uint64_t>(integer);
     text.putNumber(magnitude);
+    const uint64_t fraction = static_cast<uint64_t>(fractionDigits);
+    const uint64_t scaleUnits = static_cast<uint64_t>(scale);
+    if (shown != nullptr && magnitude <= (uint64_t{INT64_MAX} - fraction) / scaleUnits) {
+      const int64_t units = static_cast<int64_t>(magnitude * scaleUnits + fraction);
+      shown->isNumber = true;
+      shown->minorUnits = rounded < 0.0 ? -units : units;
+    }
   } else {
     // Beyond 64 bits: the stored whole number, digit for digit.
     text.appendTo(out);
@@ -237,6 +252,19 @@ void appendRate(std::string& out, double rate, const std::string& decimalSymbol)
       out += *at;
     }
   }
+}
+
+double shownRate(double rate) {
+  if (!std::isfinite(rate))
+    return rate;
+  // The six digits as %g chooses them, read back as the nearest double.
+  std::array<char, 64> buffer{};
+  const char* const end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), rate,
+                                        std::chars_format::general, 6)
+                              .ptr;
+  double value = rate;
+  std::from_chars(buffer.data(), end, value);
+  return value;
 }
 
 std::string formatTime(int8_t hour, int8_t minute, const std::string& timeSeparator) {

@@ -79,6 +79,7 @@ const RowRenderer::AccountTexts& RowRenderer::account(uint32_t id) {
   std::string_view stored;
   if (position < count) {
     stored = std::string_view(accounts[position].name.data(), fieldLength(accounts[position].name));
+    texts.record = &accounts[position];
     texts.currency = &currency(accounts[position].currencyId);
   } else {
     const auto& noAccount = listDatabase_.appInfo.noAccountName;
@@ -97,12 +98,14 @@ const RowRenderer::AccountTexts& RowRenderer::account(uint32_t id) {
   return texts;
 }
 
-std::string_view RowRenderer::category(uint32_t id) {
+std::string_view RowRenderer::category(uint32_t id, const CategoryRecord** record) {
+  *record = nullptr;
   if (id == 0)
     return "Unfiled";
   const size_t index = listDatabase_.findCategory(id);
   if (index == categories_.size())
     return kNotFound;
+  *record = &listDatabase_.categories()[index];
   NamedText& name = categories_[index];
   if (!name.made) {
     const auto& stored = listDatabase_.categories()[index].name;
@@ -131,7 +134,8 @@ std::string_view RowRenderer::currencyCode(const CurrencyRecord& currency) {
   return code.text;
 }
 
-bool RowRenderer::render(const TransactionRecord& record, TransactionRow& row) {
+bool RowRenderer::render(const TransactionRecord& record, TransactionRow& row,
+                         TransactionValues* values) {
   // The texts are assigned into the row's strings, which keep their memory
   // from the row before: a caller that reuses one row allocates nothing.
   const AccountTexts& ownAccount = account(record.accountId);
@@ -139,9 +143,11 @@ bool RowRenderer::render(const TransactionRecord& record, TransactionRow& row) {
   if (!ownAccount.chosen)
     return false;
   const CurrencyRecord& accountCurrency = *ownAccount.currency;
-  setText(row.transferAccount, account(record.transferAccountId).name);
+  const AccountTexts& transferAccount = account(record.transferAccountId);
+  setText(row.transferAccount, transferAccount.name);
   const CurrencyRecord& currency = this->currency(record.currencyId);
-  setText(row.category, category(record.categoryId));
+  const CategoryRecord* categoryRecord = nullptr;
+  setText(row.category, category(record.categoryId, &categoryRecord));
 
   const RunOptions& options = options_;
   row.date.clear();
@@ -156,14 +162,16 @@ bool RowRenderer::render(const TransactionRecord& record, TransactionRow& row) {
   assignRecordText(row.payee, record.payee, options.utf8Output);
   setText(row.debitCredit, record.isDebit != 0 ? "Debit" : "Credit");
   row.amount.clear();
-  appendAmount(row.amount, record.amount, currency, options.decimalSymbol);
+  appendAmount(row.amount, record.amount, currency, options.decimalSymbol,
+               values != nullptr ? &values->roundedAmount : nullptr);
   setText(row.currency, currencyCode(currency));
   // A zero amount (either sign) has no rate; it counts as one to one.
   const double rate = record.amount == 0.0 ? 1.0 : record.accountAmount / record.amount;
   row.exchangeRate.clear();
   appendRate(row.exchangeRate, rate, options.decimalSymbol);
   row.accountAmount.clear();
-  appendAmount(row.accountAmount, record.accountAmount, accountCurrency, options.decimalSymbol);
+  appendAmount(row.accountAmount, record.accountAmount, accountCurrency, options.decimalSymbol,
+               values != nullptr ? &values->roundedAccountAmount : nullptr);
   setText(row.accountCurrency, ownAccount.currencyCode);
   assignRecordText(row.checkNumber, record.checkNumber, options.utf8Output);
   setText(row.tax, flagText(record.isTax, "Tax"));
@@ -172,6 +180,31 @@ bool RowRenderer::render(const TransactionRecord& record, TransactionRow& row) {
   assignMemoText(row.memo, record);
   if (options.utf8Output)
     row.memo = windows1252ToUtf8(row.memo);
+  if (values == nullptr)
+    return true;
+  TransactionValues& v = *values;
+  v.transactionId = record.uniqueId;
+  v.dayNumber = dayNumber(record.month, record.day, record.year);
+  v.year = record.year;
+  v.month = record.month;
+  v.day = record.day;
+  v.hour = record.hour;
+  v.minute = record.minute;
+  v.isDebit = record.isDebit != 0;
+  v.isTax = record.isTax != 0;
+  v.isCleared = record.isCleared != 0;
+  v.isReconciled = record.isReconciled != 0;
+  v.amount = record.amount;
+  v.accountAmount = record.accountAmount;
+  v.exchangeRate = rate;
+  v.accountId = record.accountId;
+  v.account = ownAccount.record;
+  v.transferAccountId = record.transferAccountId;
+  v.transferAccount = transferAccount.record;
+  v.categoryId = record.categoryId;
+  v.category = categoryRecord;
+  v.currency = &currency;
+  v.accountCurrency = &accountCurrency;
   return true;
 }
 

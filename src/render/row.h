@@ -12,6 +12,7 @@
 
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
+#include "render/amounts.h"
 #include "render/run_options.h"
 
 struct TransactionRow {
@@ -32,6 +33,45 @@ struct TransactionRow {
   std::string cleared;
   std::string reconciled;
   std::string memo;
+};
+
+// The values a row's texts are made from, for writers that format their
+// own cells and fields (the workbook, OFX): numbers as numbers, references
+// resolved to records. Filled by RowRenderer::render with the texts; the
+// record pointers point into the list database or, for the default
+// currency, into the renderer.
+struct TransactionValues {
+  uint32_t transactionId = 0;  // the transaction record's unique ID
+  uint32_t dayNumber = 0;      // 0 when the date is no date (see dayNumber)
+  int32_t year = 0;
+  int8_t month = 0;
+  int8_t day = 0;
+  int8_t hour = 0;  // as stored, unchecked
+  int8_t minute = 0;
+  bool isDebit = false;
+  bool isTax = false;
+  bool isCleared = false;
+  bool isReconciled = false;
+  double amount = 0.0;         // as stored, in the transaction's currency
+  double accountAmount = 0.0;  // as stored, in the account's currency
+  // Both amounts as their texts show them, rounded to their currency's
+  // decimals.
+  RoundedAmount roundedAmount;
+  RoundedAmount roundedAccountAmount;
+  double exchangeRate = 1.0;  // accountAmount / amount; 1 for a zero amount
+  // The account (null for ID 0, or an ID no account has: see accountId),
+  // the transfer account likewise, and the category (null for ID 0,
+  // "Unfiled", or an ID no category has).
+  uint32_t accountId = 0;
+  const AccountRecord* account = nullptr;
+  uint32_t transferAccountId = 0;
+  const AccountRecord* transferAccount = nullptr;
+  uint32_t categoryId = 0;
+  const CategoryRecord* category = nullptr;
+  // The transaction's currency and the account's (the home currency
+  // without an account); never null.
+  const CurrencyRecord* currency = nullptr;
+  const CurrencyRecord* accountCurrency = nullptr;
 };
 
 // Pointers to the 17 fields in column order, for a TransactionRow or a
@@ -73,17 +113,20 @@ class RowRenderer {
   RowRenderer(const RowRenderer&) = delete;
   RowRenderer& operator=(const RowRenderer&) = delete;
 
-  // Fills row and returns true; false (only `account` assigned) when the
-  // transaction belongs to another account than the options' accountName.
-  bool render(const TransactionRecord& record, TransactionRow& row);
+  // Fills row (and values, when not null) and returns true; false (only
+  // `account` assigned) when the transaction belongs to another account
+  // than the options' accountName.
+  bool render(const TransactionRecord& record, TransactionRow& row,
+              TransactionValues* values = nullptr);
 
  private:
   // An account as rows name it: by ID, or with ID 0 (no account) or an ID
   // no account has.
   struct AccountTexts {
     bool made = false;
-    bool chosen = false;    // its transactions pass the account filter
-    std::string_view name;  // in the run's character set
+    bool chosen = false;                    // its transactions pass the account filter
+    const AccountRecord* record = nullptr;  // null for ID 0 and unknown IDs
+    std::string_view name;                  // in the run's character set
     const CurrencyRecord* currency = nullptr;
     std::string_view currencyCode;
   };
@@ -93,7 +136,9 @@ class RowRenderer {
   };
 
   const AccountTexts& account(uint32_t id);
-  std::string_view category(uint32_t id);
+  // The category's name; `record` is set to its record (null for ID 0 and
+  // unknown IDs).
+  std::string_view category(uint32_t id, const CategoryRecord** record);
   // The currency with the ID, or the default currency.
   const CurrencyRecord& currency(uint32_t id);
   // The currency's code in the run's character set.
