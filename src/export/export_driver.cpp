@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "export/csv_writer.h"
+#include "export/journal_writer.h"
 #include "export/output_file.h"
 #include "export/qif_writer.h"
 #include "render/dates.h"
@@ -164,7 +165,7 @@ struct PlannedFile {
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
                          std::ostream* csv, std::ostream* qif, bool flushCsvLines,
-                         Workbook* workbook) {
+                         Workbook* workbook, std::ostream* journal) {
   ExportCounts counts;
   // The texts that rows are compared with take the rows' character set.
   const std::string noAccountName = outputText(listDatabase.noAccountName(), options.utf8Output);
@@ -183,7 +184,13 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
   // The row's values, for the writers that format their own; only a run
   // with such a writer has them filled.
   TransactionValues values;
-  TransactionValues* const wantedValues = workbook != nullptr ? &values : nullptr;
+  TransactionValues* const wantedValues =
+      workbook != nullptr || journal != nullptr ? &values : nullptr;
+  // The journal's transactions, written whole after the walk: transfers
+  // are paired and balances asserted over all of them.
+  std::optional<JournalBook> journalBook;
+  if (journal != nullptr)
+    journalBook = beginJournalBook(listDatabase, transactionDatabase);
   std::string csvLine;
   std::string qifEntry;
   // Empty until the first entry, so that the first entry always gets its
@@ -210,6 +217,9 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     }
     if (workbook != nullptr)
       appendWorkbookRow(*workbook, values, row, options.utf8Output);
+    if (journalBook &&
+        !addJournalEntry(*journalBook, listDatabase, row, values, options.utf8Output))
+      ++counts.unbookableJournalEntries;
     if (qif == nullptr)
       continue;
     // An amount an importer cannot book would make it reject the whole file.
@@ -230,6 +240,11 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     if (previousAccount != row.account)
       previousAccount = row.account;
   }
+  if (journalBook) {
+    std::string text;
+    appendJournal(text, *journalBook);
+    journal->write(text.data(), static_cast<std::streamsize>(text.size()));
+  }
   return counts;
 }
 
@@ -240,6 +255,7 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
   OutputFile csvFile;
   OutputFile qifFile;
   OutputFile xlsxFile;
+  OutputFile journalFile;
   std::vector<PlannedFile> files;
   if (plan.writeCsvFile)
     files.push_back({OutputKind::kCsvFile, plan.csvFileName, csvFile});
@@ -247,6 +263,8 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     files.push_back({OutputKind::kQifFile, plan.qifFileName, qifFile});
   if (plan.writeXlsxFile)
     files.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, xlsxFile});
+  if (plan.writeJournalFile)
+    files.push_back({OutputKind::kJournalFile, plan.journalFileName, journalFile});
 
   ExportOutcome outcome;
   for (const PlannedFile& planned : files) {
@@ -276,7 +294,8 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     // in large pieces.
     outcome.counts = writeExport(listDatabase, transactionDatabase, options, csv,
                                  plan.writeQifFile ? &qifFile.stream() : nullptr,
-                                 !plan.writeCsvFile, plan.writeXlsxFile ? &workbook : nullptr);
+                                 !plan.writeCsvFile, plan.writeXlsxFile ? &workbook : nullptr,
+                                 plan.writeJournalFile ? &journalFile.stream() : nullptr);
     std::string failure;
     if (plan.writeXlsxFile && !finishWorkbook(workbook, staged, xlsxFile.stream(), &failure))
       outcome.failedOutputs.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, failure});

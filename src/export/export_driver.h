@@ -27,17 +27,21 @@ struct ExportCounts {
   // Left out of the QIF because their amount is not a number an importer can
   // book (isBookableAmount); the CSV has them as stored.
   size_t unbookableQifEntries = 0;
+  // Left out of the journal for the same reason.
+  size_t unbookableJournalEntries = 0;
 };
 
 // Writes the export to the given streams; a null stream gets nothing. The
 // QIF stream gets its opening block first. The CSV stream is flushed after
 // every line unless flushCsvLines is false (a file nobody reads before it is
-// complete). A workbook (begun, not closed) gets a row per CSV line. Used by
-// exportTransactions and wherever the output goes to memory.
+// complete). A workbook (begun, not closed) gets a row per CSV line. The
+// journal stream gets the whole journal (appendJournal) after the last
+// transaction. Used by exportTransactions and wherever the output goes to
+// memory.
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
                          std::ostream* csv, std::ostream* qif, bool flushCsvLines = true,
-                         Workbook* workbook = nullptr);
+                         Workbook* workbook = nullptr, std::ostream* journal = nullptr);
 
 // An output the export could not write completely.
 struct FailedOutput {
@@ -46,7 +50,7 @@ struct FailedOutput {
   std::string reason;  // "Permission denied", "No space left on device", ...
 };
 
-// What became of the files: CSV file, QIF file, workbook. Standard output is the caller's
+// What became of the files: CSV file, QIF file, workbook, journal. Standard output is the caller's
 // to check: it carries the run's messages too.
 struct ExportOutcome {
   std::vector<FailedOutput> failedOutputs;
@@ -61,7 +65,7 @@ struct ExportOutcome {
 
 // Writes the files the plan names all or nothing: each into a temporary
 // file beside it, and only when every one is whole are they moved over
-// their destinations, CSV first, workbook last (see OutputFile). The
+// their destinations, CSV first, then QIF, workbook and journal (see OutputFile). The
 // workbook is put together by libxlsxwriter in a file of its own in the
 // system's temporary folder (see stageWorkbook) and then copied. When the plan sends the
 // CSV lines to standard output they go to `console`, a line at a time.

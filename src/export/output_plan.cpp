@@ -56,3 +56,17 @@ OutputPlan makeOutputPlan(bool writeCsvFile, const std::string& csvFileName, boo
   }
   return plan;
 }
+
+void planJournalFile(OutputPlan& plan, const std::string& journalFileName) {
+#ifdef _WIN32
+  const char* const separators = "/\\";
+#else
+  const char* const separators = "/";
+#endif
+  plan.writeJournalFile = true;
+  plan.journalFileName = journalFileName;
+  const size_t lastSeparator = journalFileName.find_last_of(separators);
+  const size_t nameStart = lastSeparator == std::string::npos ? 0 : lastSeparator + 1;
+  if (journalFileName.find('.', nameStart) == std::string::npos)
+    plan.journalFileName += ".journal";
+}

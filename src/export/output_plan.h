@@ -26,8 +26,13 @@ struct OutputPlan {
   bool writeXlsxFile = false;
   std::string xlsxFileName;  // completed; empty unless writeXlsxFile
 
+  bool writeJournalFile = false;
+  std::string journalFileName;  // completed; empty unless writeJournalFile
+
   // With no file requested the CSV lines go to standard output.
-  bool csvToStandardOutput() const { return !writeCsvFile && !writeQifFile && !writeXlsxFile; }
+  bool csvToStandardOutput() const {
+    return !writeCsvFile && !writeQifFile && !writeXlsxFile && !writeJournalFile;
+  }
 };
 
 // The plan for the output choices of the command line (and the save
@@ -36,8 +41,12 @@ OutputPlan makeOutputPlan(bool writeCsvFile, const std::string& csvFileName, boo
                           const std::string& qifFileName, bool writeXlsxFile = false,
                           const std::string& xlsxFileName = std::string());
 
-// The three files an export can write, for reporting which one failed.
+// Adds the journal to the plan, its name completed: ".journal" is appended
+// when the file name (after the last folder separator) has no dot.
+void planJournalFile(OutputPlan& plan, const std::string& journalFileName);
+
+// The files an export can write, for reporting which one failed.
 // (Standard output is checked once, at the end of the run.)
-enum class OutputKind { kCsvFile, kQifFile, kXlsxFile };
+enum class OutputKind { kCsvFile, kQifFile, kXlsxFile, kJournalFile };
 
 #endif  // QMX_EXPORT_OUTPUT_PLAN_H_

@@ -21,6 +21,8 @@ struct CommandLine {
   bool writeQifFile = false;
   std::string xlsxFileName;
   bool writeXlsxFile = false;
+  std::string journalFileName;
+  bool writeJournalFile = false;
   // The whole values given to -D, -s and -h (empty when not given). The
   // parse keeps their first byte in `options`; settleSwitchTexts takes their
   // first character where the values are text.
@@ -39,7 +41,7 @@ extern const char kPathSeparator;
 extern const bool kArgumentsAreUtf8;
 
 // The usage text: the syntax, the help lines and the example, then one line
-// each for -u, -t, -d iso, -header and -x.
+// each for -u, -t, -d iso, -header, -x and -j.
 std::string buildUsageText(const std::string& programName);
 
 // True for exactly one argument (after the program name) whose first
@@ -69,7 +71,7 @@ bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::str
 
 // Splits a Windows command line (in UTF-8) into its arguments, the program
 // name first, by the C runtime's rules, with one exception: in the value of
-// -l, -o, -q and -x a double quote is never part of the value, since no Windows
+// -l, -o, -q, -x and -j a double quote is never part of the value, since no Windows
 // path holds one, so backslashes before it stay as typed. The usage text's
 // own -l "C:\...\Backup\" followed by further switches thus keeps its
 // trailing backslash and swallows nothing.

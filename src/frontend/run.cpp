@@ -1,5 +1,6 @@
 #include "frontend/run.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -52,6 +53,8 @@ std::vector<NamedOutput> plannedOutputs(const OutputPlan& plan) {
     outputs.push_back({"QIF", plan.qifFileName});
   if (plan.writeXlsxFile)
     outputs.push_back({"workbook", plan.xlsxFileName});
+  if (plan.writeJournalFile)
+    outputs.push_back({"journal", plan.journalFileName});
   return outputs;
 }
 
@@ -191,15 +194,20 @@ void reportUndated(const ExportOutcome& outcome, std::ostream& err) {
       << " stored date is not a date (a month outside 1-12 or a year before 1904)\n";
 }
 
-// Says how many entries the QIF file lacks because an importer could not
-// book their amount, and where they are.
+// Says how many entries the QIF file (and the journal) lack because an
+// importer could not book their amount, and where they are. Both leave out
+// the same transactions.
 void reportUnbookable(const ExportOutcome& outcome, const OutputPlan& plan, std::ostream& err) {
-  const size_t count = outcome.counts.unbookableQifEntries;
+  const size_t count =
+      std::max(outcome.counts.unbookableQifEntries, outcome.counts.unbookableJournalEntries);
   if (count == 0 || !outcome.complete())
     return;
   const bool one = count == 1;
-  err << "Warning: " << count << (one ? " transaction" : " transactions")
-      << " left out of the QIF file: " << (one ? "its" : "their")
+  const char* const files = !plan.writeJournalFile ? "the QIF file"
+                            : plan.writeQifFile    ? "the QIF file and the journal"
+                                                   : "the journal";
+  err << "Warning: " << count << (one ? " transaction" : " transactions") << " left out of "
+      << files << ": " << (one ? "its" : "their")
       << " amount is not a number, or too large for an importer (" << kMaxBookableIntegerDigits + 1
       << " or more whole digits)";
   if (plan.writeCsvFile || plan.csvToStandardOutput())
@@ -271,9 +279,12 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
   const std::string listPath = commandLine.databaseFolder + kListDatabaseFileName;
   const std::string transactionPath = commandLine.databaseFolder + kTransactionDatabaseFileName;
-  const OutputPlan plan =
+  const OutputPlan basePlan =
       makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName, commandLine.writeQifFile,
                      commandLine.qifFileName, commandLine.writeXlsxFile, commandLine.xlsxFileName);
+  OutputPlan plan = basePlan;
+  if (commandLine.writeJournalFile)
+    planJournalFile(plan, commandLine.journalFileName);
   if (!standardOutputIsSafe({listPath, transactionPath}, err) ||
       !outputsAreSafe(plan, {listPath, transactionPath}, err)) {
     return 1;
@@ -310,6 +321,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
       summary.writtenFiles.push_back(plan.qifFileName);
     if (plan.writeXlsxFile)
       summary.writtenFiles.push_back(plan.xlsxFileName);
+    if (plan.writeJournalFile)
+      summary.writtenFiles.push_back(plan.journalFileName);
   }
   reportUndated(outcome, err);
   reportUnbookable(outcome, plan, err);
