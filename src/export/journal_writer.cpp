@@ -258,7 +258,8 @@ void appendComments(std::string& out, const Transaction& transaction) {
     comment(commentText(secondAccount + " check number " + second.checkNumber));
   if (commentText(second.memo) != commentText(first.memo))
     comment(commentText(secondAccount + " memo " + second.memo));
-  if (commentText(second.foreignAmount) != commentText(first.foreignAmount))
+  if (!second.foreignAmount.empty() &&
+      commentText(second.foreignAmount) != commentText(first.foreignAmount))
     comment(commentText(secondAccount + " " + second.foreignAmount));
 }
 
