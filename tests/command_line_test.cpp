@@ -57,7 +57,8 @@ TEST(UsageText, IsExactlyTheDocumentedText) {
                 "Use -t to write transfers in the QIF file as transfers between two accounts\n"
                 "Use -d iso for YYYY-MM-DD dates (also for -from and -to)\n"
                 "Use -header to begin the CSV with a line of column names\n"
-                "Use -x to write an Excel workbook (.xlsx) with typed cells\n");
+                "Use -x to write an Excel workbook (.xlsx) with typed cells\n"
+                "Use -j to write an hledger journal (.journal) that hledger and Ledger read\n");
 }
 
 TEST(HelpRequest, OnlyASingleQuestionArgument) {
@@ -391,6 +392,7 @@ TEST(SplitWindowsCommandLine, RuntimeRulesWithPathValuesKept) {
       {"qmx -l \"C:\\some folder\\backup\\\\\" -c",
        {"qmx", "-l", "C:\\some folder\\backup\\", "-c"}},
       {"qmx -q \"C:\\x\\\"", {"qmx", "-q", "C:\\x\\"}},
+      {"qmx -j \"C:\\my books\\\" -c", {"qmx", "-j", "C:\\my books\\", "-c"}},
       {"qmx -o C:\\out\\ -c", {"qmx", "-o", "C:\\out\\", "-c"}},
       {"qmx -l \\\\server\\share\\ -c", {"qmx", "-l", "\\\\server\\share\\", "-c"}},
       // Elsewhere a backslash escapes a quote, as the runtime has it.
