@@ -57,7 +57,9 @@ TEST(UsageText, IsExactlyTheDocumentedText) {
                 "Use -t to write transfers in the QIF file as transfers between two accounts\n"
                 "Use -d iso for YYYY-MM-DD dates (also for -from and -to)\n"
                 "Use -header to begin the CSV with a line of column names\n"
-                "Use -x to write an Excel workbook (.xlsx) with typed cells\n");
+                "Use -x to write an Excel workbook (.xlsx) with typed cells\n"
+                "Use -f to write an OFX file (.ofx) for finance programs, each account in its own\n"
+                "  currency; a name ending in .qfx writes Quicken's Web Connect file (QFX)\n");
 }
 
 TEST(HelpRequest, OnlyASingleQuestionArgument) {

@@ -164,7 +164,7 @@ struct PlannedFile {
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
                          std::ostream* csv, std::ostream* qif, bool flushCsvLines,
-                         Workbook* workbook) {
+                         Workbook* workbook, OfxDocument* ofx) {
   ExportCounts counts;
   // The texts that rows are compared with take the rows' character set.
   const std::string noAccountName = outputText(listDatabase.noAccountName(), options.utf8Output);
@@ -183,7 +183,7 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
   // The row's values, for the writers that format their own; only a run
   // with such a writer has them filled.
   TransactionValues values;
-  TransactionValues* const wantedValues = workbook != nullptr ? &values : nullptr;
+  TransactionValues* const wantedValues = workbook != nullptr || ofx != nullptr ? &values : nullptr;
   std::string csvLine;
   std::string qifEntry;
   // Empty until the first entry, so that the first entry always gets its
@@ -210,6 +210,19 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     }
     if (workbook != nullptr)
       appendWorkbookRow(*workbook, values, row, options.utf8Output);
+    // The bracketed account of a transfer pair (-t); empty for every other
+    // entry.
+    const std::string transferAccount =
+        options.qifTransfers
+            ? qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options)
+            : std::string();
+    if (ofx != nullptr) {
+      const OfxEntryResult added = addOfxEntry(*ofx, values, row, !transferAccount.empty());
+      if (added == OfxEntryResult::kUnbookable)
+        ++counts.unbookableOfxEntries;
+      if (added == OfxEntryResult::kUndatable)
+        ++counts.undatableOfxEntries;
+    }
     if (qif == nullptr)
       continue;
     // An amount an importer cannot book would make it reject the whole file.
@@ -224,11 +237,17 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     qifEntry.clear();
     if (allAccounts && previousAccount != row.account)
       appendQifAccountHeader(qifEntry, row.account);
-    appendQifEntry(qifEntry, row,
-                   qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
+    appendQifEntry(qifEntry, row, transferAccount);
     qif->write(qifEntry.data(), static_cast<std::streamsize>(qifEntry.size()));
     if (previousAccount != row.account)
       previousAccount = row.account;
+  }
+  if (ofx != nullptr) {
+    for (const OfxStatement& statement : ofx->statements) {
+      if (statement.currency == "XXX" && statement.storedCurrencyCode != "XXX")
+        counts.ofxUnknownCurrencies.emplace_back(statement.accountName,
+                                                 statement.storedCurrencyCode);
+    }
   }
   return counts;
 }
@@ -240,11 +259,14 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
   OutputFile csvFile;
   OutputFile qifFile;
   OutputFile xlsxFile;
+  OutputFile ofxFile;
   std::vector<PlannedFile> files;
   if (plan.writeCsvFile)
     files.push_back({OutputKind::kCsvFile, plan.csvFileName, csvFile});
   if (plan.writeQifFile)
     files.push_back({OutputKind::kQifFile, plan.qifFileName, qifFile});
+  if (plan.writeOfxFile)
+    files.push_back({OutputKind::kOfxFile, plan.ofxFileName, ofxFile});
   if (plan.writeXlsxFile)
     files.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, xlsxFile});
 
@@ -274,9 +296,15 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     // A reader of standard output gets each line as soon as it is complete;
     // a temporary file, which nobody reads before it is whole, is written
     // in large pieces.
-    outcome.counts = writeExport(listDatabase, transactionDatabase, options, csv,
-                                 plan.writeQifFile ? &qifFile.stream() : nullptr,
-                                 !plan.writeCsvFile, plan.writeXlsxFile ? &workbook : nullptr);
+    OfxDocument ofx;
+    ofx.utf8 = options.utf8Output;
+    ofx.qfx = plan.ofxIsQfx;
+    outcome.counts =
+        writeExport(listDatabase, transactionDatabase, options, csv,
+                    plan.writeQifFile ? &qifFile.stream() : nullptr, !plan.writeCsvFile,
+                    plan.writeXlsxFile ? &workbook : nullptr, plan.writeOfxFile ? &ofx : nullptr);
+    if (plan.writeOfxFile)
+      writeOfxDocument(ofxFile.stream(), ofx);
     std::string failure;
     if (plan.writeXlsxFile && !finishWorkbook(workbook, staged, xlsxFile.stream(), &failure))
       outcome.failedOutputs.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, failure});

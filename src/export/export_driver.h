@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "export/ofx_writer.h"
 #include "export/output_plan.h"
 #include "export/xlsx_writer.h"
 #include "pdb/list_database.h"
@@ -27,17 +28,27 @@ struct ExportCounts {
   // Left out of the QIF because their amount is not a number an importer can
   // book (isBookableAmount); the CSV has them as stored.
   size_t unbookableQifEntries = 0;
+  // The same for the OFX file, which also leaves out a transaction whose
+  // date is no calendar date (a day such as 45 January, which the handheld
+  // stores and counts on from).
+  size_t unbookableOfxEntries = 0;
+  size_t undatableOfxEntries = 0;
+  // The OFX statements whose account's currency code is no ISO code (they
+  // say XXX): the account's name and its stored code, in the CSV's texts.
+  std::vector<std::pair<std::string, std::string>> ofxUnknownCurrencies;
 };
 
 // Writes the export to the given streams; a null stream gets nothing. The
 // QIF stream gets its opening block first. The CSV stream is flushed after
 // every line unless flushCsvLines is false (a file nobody reads before it is
-// complete). A workbook (begun, not closed) gets a row per CSV line. Used by
-// exportTransactions and wherever the output goes to memory.
+// complete). A workbook (begun, not closed) gets a row per CSV line. An OFX
+// document gets the transactions its statements hold (written by the caller
+// with writeOfxDocument). Used by exportTransactions and wherever the output
+// goes to memory.
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
                          std::ostream* csv, std::ostream* qif, bool flushCsvLines = true,
-                         Workbook* workbook = nullptr);
+                         Workbook* workbook = nullptr, OfxDocument* ofx = nullptr);
 
 // An output the export could not write completely.
 struct FailedOutput {
@@ -46,7 +57,7 @@ struct FailedOutput {
   std::string reason;  // "Permission denied", "No space left on device", ...
 };
 
-// What became of the files: CSV file, QIF file, workbook. Standard output is the caller's
+// What became of the files: CSV file, QIF file, workbook, OFX file. Standard output is the caller's
 // to check: it carries the run's messages too.
 struct ExportOutcome {
   std::vector<FailedOutput> failedOutputs;
@@ -61,7 +72,7 @@ struct ExportOutcome {
 
 // Writes the files the plan names all or nothing: each into a temporary
 // file beside it, and only when every one is whole are they moved over
-// their destinations, CSV first, workbook last (see OutputFile). The
+// their destinations, CSV first, then QIF, OFX and the workbook (see OutputFile). The
 // workbook is put together by libxlsxwriter in a file of its own in the
 // system's temporary folder (see stageWorkbook) and then copied. When the plan sends the
 // CSV lines to standard output they go to `console`, a line at a time.

@@ -21,6 +21,8 @@ struct CommandLine {
   bool writeQifFile = false;
   std::string xlsxFileName;
   bool writeXlsxFile = false;
+  std::string ofxFileName;
+  bool writeOfxFile = false;
   // The whole values given to -D, -s and -h (empty when not given). The
   // parse keeps their first byte in `options`; settleSwitchTexts takes their
   // first character where the values are text.

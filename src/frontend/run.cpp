@@ -50,6 +50,8 @@ std::vector<NamedOutput> plannedOutputs(const OutputPlan& plan) {
     outputs.push_back({"CSV", plan.csvFileName});
   if (plan.writeQifFile)
     outputs.push_back({"QIF", plan.qifFileName});
+  if (plan.writeOfxFile)
+    outputs.push_back({plan.ofxIsQfx ? "QFX" : "OFX", plan.ofxFileName});
   if (plan.writeXlsxFile)
     outputs.push_back({"workbook", plan.xlsxFileName});
   return outputs;
@@ -193,18 +195,47 @@ void reportUndated(const ExportOutcome& outcome, std::ostream& err) {
 
 // Says how many entries the QIF file lacks because an importer could not
 // book their amount, and where they are.
-void reportUnbookable(const ExportOutcome& outcome, const OutputPlan& plan, std::ostream& err) {
-  const size_t count = outcome.counts.unbookableQifEntries;
-  if (count == 0 || !outcome.complete())
+void reportUnbookable(const ExportOutcome& outcome, const OutputPlan& plan,
+                      const RunOptions& options, std::ostream& err) {
+  const ExportCounts& counts = outcome.counts;
+  if (!outcome.complete())
     return;
-  const bool one = count == 1;
-  err << "Warning: " << count << (one ? " transaction" : " transactions")
-      << " left out of the QIF file: " << (one ? "its" : "their")
-      << " amount is not a number, or too large for an importer (" << kMaxBookableIntegerDigits + 1
-      << " or more whole digits)";
-  if (plan.writeCsvFile || plan.csvToStandardOutput())
-    err << "; the CSV has " << (one ? "it" : "them") << " as stored";
-  err << "\n";
+  // Both files leave out the same entries for their amounts.
+  const size_t count = std::max(counts.unbookableQifEntries, counts.unbookableOfxEntries);
+  const bool keptAsStored = plan.writeCsvFile || plan.csvToStandardOutput();
+  if (count != 0) {
+    const bool one = count == 1;
+    const char* files = counts.unbookableQifEntries == 0 ? (plan.ofxIsQfx ? "QFX file" : "OFX file")
+                        : counts.unbookableOfxEntries == 0 ? "QIF file"
+                        : plan.ofxIsQfx                    ? "QIF and QFX files"
+                                                           : "QIF and OFX files";
+    err << "Warning: " << count << (one ? " transaction" : " transactions") << " left out of the "
+        << files << ": " << (one ? "its" : "their")
+        << " amount is not a number, or too large for an importer ("
+        << kMaxBookableIntegerDigits + 1 << " or more whole digits)";
+    if (keptAsStored)
+      err << "; the CSV has " << (one ? "it" : "them") << " as stored";
+    err << "\n";
+  }
+  const size_t undatable = counts.undatableOfxEntries;
+  if (undatable != 0) {
+    const bool one = undatable == 1;
+    err << "Warning: " << undatable << (one ? " transaction" : " transactions")
+        << " left out of the " << (plan.ofxIsQfx ? "QFX" : "OFX")
+        << " file: " << (one ? "its" : "their") << " date is no calendar date (such as 45 January)";
+    if (keptAsStored)
+      err << "; the CSV has " << (one ? "it" : "them") << " as stored";
+    err << "\n";
+  }
+  for (const auto& [account, code] : counts.ofxUnknownCurrencies) {
+    // Messages are UTF-8; the texts are in the outputs' character set.
+    auto message = [&](const std::string& text) {
+      return options.utf8Output ? text : windows1252ToUtf8(text);
+    };
+    err << "Warning: the account " << message(account) << " is kept in " << message(code)
+        << ", which is no ISO 4217 currency code: its " << (plan.ofxIsQfx ? "QFX" : "OFX")
+        << " statement says XXX (no currency); choose its currency in the finance program\n";
+  }
 }
 
 // The run from the command line to its exit status.
@@ -273,7 +304,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   const std::string transactionPath = commandLine.databaseFolder + kTransactionDatabaseFileName;
   const OutputPlan plan =
       makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName, commandLine.writeQifFile,
-                     commandLine.qifFileName, commandLine.writeXlsxFile, commandLine.xlsxFileName);
+                     commandLine.qifFileName, commandLine.writeXlsxFile, commandLine.xlsxFileName,
+                     commandLine.writeOfxFile, commandLine.ofxFileName);
   if (!standardOutputIsSafe({listPath, transactionPath}, err) ||
       !outputsAreSafe(plan, {listPath, transactionPath}, err)) {
     return 1;
@@ -308,11 +340,13 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
       summary.writtenFiles.push_back(plan.csvFileName);
     if (plan.writeQifFile)
       summary.writtenFiles.push_back(plan.qifFileName);
+    if (plan.writeOfxFile)
+      summary.writtenFiles.push_back(plan.ofxFileName);
     if (plan.writeXlsxFile)
       summary.writtenFiles.push_back(plan.xlsxFileName);
   }
   reportUndated(outcome, err);
-  reportUnbookable(outcome, plan, err);
+  reportUnbookable(outcome, plan, options, err);
   return whole && !damaged ? 0 : 1;
 }
 
