@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make libgtest-dev groff-base man-db perl hledger \
-  libfinance-qif-perl gnucash guile-3.0
+  libfinance-qif-perl gnucash guile-3.0 ofx
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DQMX_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target qmxexport package_files make_example_backup \
@@ -15,4 +15,5 @@ cmake --build "$build" -j"$(nproc)" --target qmxexport package_files make_exampl
 bash scripts/check_manual.sh "$build"
 bash scripts/check_importers.sh "$build"
 bash scripts/check_gnucash.sh "$build"
+bash scripts/check_ofx.sh "$build"
 bash scripts/check_spreadsheets.sh "$build"
