@@ -154,15 +154,15 @@ TEST_F(Ofx, FitidsAndAccountIdsSurviveAReRunAndAnAddedTransaction) {
 }
 
 TEST_F(Ofx, RepeatedRecordIdsStillGiveUniqueFitids) {
-  // A damaged backup may list one unique ID twice; the second use of it in
-  // an account gets a suffix, the same on every run.
+  // A damaged backup may list one unique ID twice; each repeat gets its
+  // number of uses, in stored order, the same on every run.
   writeBackup({entry(1, sample::kChecking, sample::kUsd, 1, false, "a"),
                entry(2, sample::kChecking, sample::kUsd, 2, false, "b"),
                entry(3, sample::kSavings, sample::kUsd, 3, false, "c"),
                entry(4, sample::kChecking, sample::kUsd, 4, false, "d")},
               {7, 7, 7, 7});
   ASSERT_EQ(run({"-f", "x.ofx"}).exitStatus, 0);
-  EXPECT_EQ(values(file("x.ofx"), "FITID"), (std::vector<std::string>{"7", "7-2", "7-3", "7"}));
+  EXPECT_EQ(values(file("x.ofx"), "FITID"), (std::vector<std::string>{"7", "7-2", "7-4", "7-3"}));
 }
 
 TEST_F(Ofx, TextsAsAnSgmlValueCarriesThem) {

@@ -63,6 +63,8 @@ const Case kCases[] = {
     {"transfers in the QIF", {"-l", "@", "-t", "-q", "t.qif"}, {"t.qif"}},
     {"transfers, one account", {"-l", "@", "-t", "-a", "US Checking", "-q", "t.qif"}, {"t.qif"}},
     {"header line", {"-l", "@", "-header", "-o", "h.csv"}, {"h.csv"}},
+    {"OFX and QFX files", {"-l", "@", "-f", "o", "-o", "o.csv"}, {"o.ofx", "o.csv"}},
+    {"QFX file in UTF-8 with transfers", {"-l", "@", "-u", "-t", "-f", "q.QFX"}, {"q.QFX"}},
     {"header line on standard output", {"-l", "@", "-header", "-u"}, {}},
     {"ISO dates and range",
      {"-l", "@", "-d", "iso", "-from", "2000-02-29", "-to", "2004-03-01", "-q", "iso.qif"},

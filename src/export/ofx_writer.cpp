@@ -56,20 +56,19 @@ size_t cutLength(std::string_view text, size_t limit, bool utf8) {
 // Appends a text as an element's value: control characters as blanks (a
 // line break would end the value), SGML's own characters as entities.
 void appendEscaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
+  // Runs of ordinary bytes are appended at once.
+  size_t runStart = 0;
+  for (size_t at = 0; at < text.size(); ++at) {
+    const char c = text[at];
     const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += ' ';
-    } else if (c == '&') {
-      out += "&amp;";
-    } else if (c == '<') {
-      out += "&lt;";
-    } else if (c == '>') {
-      out += "&gt;";
-    } else {
-      out += c;
-    }
+    const bool control = byte < 0x20 || byte == 0x7F;
+    if (!control && c != '&' && c != '<' && c != '>')
+      continue;
+    out.append(text.data() + runStart, at - runStart);
+    runStart = at + 1;
+    out += control ? " " : c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
   }
+  out.append(text.data() + runStart, text.size() - runStart);
 }
 
 // True when the text holds something besides blanks and control characters,
@@ -106,6 +105,17 @@ void appendUnits(std::string& out, OfxBalance units, uint8_t decimals) {
     if (i == decimals && decimals != 0)
       out += '.';
   }
+}
+
+void appendDecimal(std::string& out, uint32_t value) {
+  std::array<char, 10> digits{};
+  size_t count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0);
+  while (count > 0)
+    out += digits[--count];
 }
 
 void appendDate(std::string& out, uint32_t date) {
@@ -228,13 +238,21 @@ OfxEntryResult addOfxEntry(OfxDocument& document, const TransactionValues& value
     type = "CHECK";
   }
 
-  // The FITID: the record's unique ID; a repeated ID in one account (a
-  // damaged backup) gets the count of its uses so far after it.
-  const uint64_t key = static_cast<uint64_t>(values.accountId) << 32 | values.transactionId;
-  const uint32_t uses = document.idUses[key]++;
-  std::string fitid = std::to_string(values.transactionId);
-  if (uses > 0)
-    fitid += "-" + std::to_string(uses + 1);
+  // The FITID: the record's unique ID. A damaged backup may list one ID
+  // twice: each repeat, in stored order, gets its number of uses after it.
+  // The IDs are 24 bits; a bit per ID tells a first use from a repeat, and
+  // only repeats are counted.
+  const uint32_t id = values.transactionId & 0xFFFFFFu;
+  if (document.seenIds.empty())
+    document.seenIds.resize((uint32_t{1} << 24) / 64);
+  uint64_t& word = document.seenIds[id / 64];
+  const uint64_t bit = uint64_t{1} << (id % 64);
+  uint32_t uses = 0;
+  if ((word & bit) != 0) {
+    uses = ++document.repeatedIds[id];
+  } else {
+    word |= bit;
+  }
 
   std::string& out = statement.entries;
   out += "<STMTTRN>\n<TRNTYPE>";
@@ -244,7 +262,11 @@ OfxEntryResult addOfxEntry(OfxDocument& document, const TransactionValues& value
   out += "\n<TRNAMT>";
   appendUnits(out, units, values.roundedAccountAmount.decimals);
   out += "\n<FITID>";
-  out += fitid;
+  appendDecimal(out, id);
+  if (uses > 0) {
+    out += '-';
+    appendDecimal(out, uses + 1);
+  }
   out += '\n';
   if (hasCheckNumber)
     appendElement(out, "CHECKNUM", row.checkNumber, kCheckNumberLimit, document.utf8);

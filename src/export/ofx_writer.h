@@ -68,9 +68,10 @@ struct OfxDocument {
   bool qfx = false;
   std::vector<OfxStatement> statements;              // in the order their accounts first appear
   std::unordered_map<uint32_t, size_t> statementOf;  // by account ID
-  // How often each transaction ID has been used in each account (a damaged
-  // backup may list one ID twice): the repeats get a suffix.
-  std::unordered_map<uint64_t, uint32_t> idUses;
+  // The transaction IDs used so far, a bit each, and how often each ID
+  // used more than once (a damaged backup) has been repeated.
+  std::vector<uint64_t> seenIds;
+  std::unordered_map<uint32_t, uint32_t> repeatedIds;
   std::string text;  // a text being made, kept from entry to entry
 };
 
