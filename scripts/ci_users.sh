@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The checks of the installation, the manual page and the real importers:
 # builds the program (with the example and importer fixture generators) and
-# runs check_manual.sh, check_importers.sh, check_gnucash.sh and
+# runs check_manual.sh, check_importers.sh, check_gnucash.sh, check_ofx.sh and
 # check_spreadsheets.sh (the workbook read back by openpyxl, LibreOffice and
 # Gnumeric) on it. A failure of any fails the run.
 set -euo pipefail
