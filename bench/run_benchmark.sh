@@ -13,7 +13,8 @@
 # wall time. Then the workbook (-x) in pairs with the CSV file, and with
 # what a user without -x would do: convert the same CSV file into a workbook
 # with Gnumeric's ssconvert or with LibreOffice headless (fewer pairs: they
-# take seconds each). Figures only: nothing here passes or fails.
+# take seconds each). Then the OFX file (-f) in pairs with the CSV file.
+# Figures only: nothing here passes or fails.
 #
 #   bench/run_benchmark.sh [PAIRS]      (default 11)
 # BENCH_PROGRAM names another qmxexport to time (an earlier build, say);
@@ -84,6 +85,20 @@ measure_two() {
       printf "%-30s %9.1f %7.1f %9.1f %7.1f %6.2f %9.1f %9.1f\n",
         l, em, ek / 1024, fm, fk / 1024, r, ec, fc }'
 }
+
+# The OFX file (-f) in pairs with the CSV file of the same selection: the
+# OFX file's cost over the CSV's.
+echo
+printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "OFX file (-f) beside" "-f" "peak" "csv" "peak" \
+  "ratio" "-f" "csv"
+printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "" "ms" "MiB" "ms" "MiB" "" "cpu ms" "cpu ms"
+for backup in "8000 10" "65535 10" "65535 65482"; do
+  read -r records accounts <<<"$backup"
+  folder="$build/bench-data/${records}x${accounts}"
+  out="$folder/out"
+  measure_two "$records txn, $accounts acc: csv" "$pairs" \
+    -- "$program" -l "$folder/" -f "$out/a.ofx" -- "$program" -l "$folder/" -o "$out/a.csv"
+done
 
 converter_pairs=${BENCH_CONVERTER_PAIRS:-3}
 ssconvert=$(command -v ssconvert)

@@ -58,6 +58,8 @@ TEST(UsageText, IsExactlyTheDocumentedText) {
                 "Use -d iso for YYYY-MM-DD dates (also for -from and -to)\n"
                 "Use -header to begin the CSV with a line of column names\n"
                 "Use -x to write an Excel workbook (.xlsx) with typed cells\n"
+                "Use -f to write an OFX file (.ofx) for finance programs, each account in its own\n"
+                "  currency; a name ending in .qfx writes Quicken's Web Connect file (QFX)\n"
                 "Use -j to write an hledger journal (.journal) that hledger and Ledger read\n");
 }
 

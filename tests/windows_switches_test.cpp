@@ -68,6 +68,8 @@ const Case kCases[] = {
      {"-l", "@", "-u", "-a", "US Checking", "-from", "01/01/2000", "-to", "12/31/2004", "-j",
       "a.journal", "-o", "a.csv"},
      {"a.journal", "a.csv"}},
+    {"OFX and QFX files", {"-l", "@", "-f", "o", "-o", "o.csv"}, {"o.ofx", "o.csv"}},
+    {"QFX file in UTF-8 with transfers", {"-l", "@", "-u", "-t", "-f", "q.QFX"}, {"q.QFX"}},
     {"header line on standard output", {"-l", "@", "-header", "-u"}, {}},
     {"ISO dates and range",
      {"-l", "@", "-d", "iso", "-from", "2000-02-29", "-to", "2004-03-01", "-q", "iso.qif"},

@@ -165,7 +165,7 @@ struct PlannedFile {
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
                          std::ostream* csv, std::ostream* qif, bool flushCsvLines,
-                         Workbook* workbook, std::ostream* journal) {
+                         Workbook* workbook, OfxDocument* ofx, std::ostream* journal) {
   ExportCounts counts;
   // The texts that rows are compared with take the rows' character set.
   const std::string noAccountName = outputText(listDatabase.noAccountName(), options.utf8Output);
@@ -185,7 +185,7 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
   // with such a writer has them filled.
   TransactionValues values;
   TransactionValues* const wantedValues =
-      workbook != nullptr || journal != nullptr ? &values : nullptr;
+      workbook != nullptr || ofx != nullptr || journal != nullptr ? &values : nullptr;
   // The journal's transactions, written whole after the walk: transfers
   // are paired and balances asserted over all of them.
   std::optional<JournalBook> journalBook;
@@ -217,6 +217,19 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     }
     if (workbook != nullptr)
       appendWorkbookRow(*workbook, values, row, options.utf8Output);
+    // The bracketed account of a transfer pair (-t); empty for every other
+    // entry.
+    const std::string transferAccount =
+        options.qifTransfers
+            ? qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options)
+            : std::string();
+    if (ofx != nullptr) {
+      const OfxEntryResult added = addOfxEntry(*ofx, values, row, !transferAccount.empty());
+      if (added == OfxEntryResult::kUnbookable)
+        ++counts.unbookableOfxEntries;
+      if (added == OfxEntryResult::kUndatable)
+        ++counts.undatableOfxEntries;
+    }
     if (journalBook &&
         !addJournalEntry(*journalBook, listDatabase, row, values, options.utf8Output))
       ++counts.unbookableJournalEntries;
@@ -234,11 +247,17 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     qifEntry.clear();
     if (allAccounts && previousAccount != row.account)
       appendQifAccountHeader(qifEntry, row.account);
-    appendQifEntry(qifEntry, row,
-                   qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options));
+    appendQifEntry(qifEntry, row, transferAccount);
     qif->write(qifEntry.data(), static_cast<std::streamsize>(qifEntry.size()));
     if (previousAccount != row.account)
       previousAccount = row.account;
+  }
+  if (ofx != nullptr) {
+    for (const OfxStatement& statement : ofx->statements) {
+      if (statement.currency == "XXX" && statement.storedCurrencyCode != "XXX")
+        counts.ofxUnknownCurrencies.emplace_back(statement.accountName,
+                                                 statement.storedCurrencyCode);
+    }
   }
   if (journalBook) {
     std::string text;
@@ -256,11 +275,14 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
   OutputFile qifFile;
   OutputFile xlsxFile;
   OutputFile journalFile;
+  OutputFile ofxFile;
   std::vector<PlannedFile> files;
   if (plan.writeCsvFile)
     files.push_back({OutputKind::kCsvFile, plan.csvFileName, csvFile});
   if (plan.writeQifFile)
     files.push_back({OutputKind::kQifFile, plan.qifFileName, qifFile});
+  if (plan.writeOfxFile)
+    files.push_back({OutputKind::kOfxFile, plan.ofxFileName, ofxFile});
   if (plan.writeXlsxFile)
     files.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, xlsxFile});
   if (plan.writeJournalFile)
@@ -292,10 +314,16 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     // A reader of standard output gets each line as soon as it is complete;
     // a temporary file, which nobody reads before it is whole, is written
     // in large pieces.
-    outcome.counts = writeExport(listDatabase, transactionDatabase, options, csv,
-                                 plan.writeQifFile ? &qifFile.stream() : nullptr,
-                                 !plan.writeCsvFile, plan.writeXlsxFile ? &workbook : nullptr,
-                                 plan.writeJournalFile ? &journalFile.stream() : nullptr);
+    OfxDocument ofx;
+    ofx.utf8 = options.utf8Output;
+    ofx.qfx = plan.ofxIsQfx;
+    outcome.counts =
+        writeExport(listDatabase, transactionDatabase, options, csv,
+                    plan.writeQifFile ? &qifFile.stream() : nullptr, !plan.writeCsvFile,
+                    plan.writeXlsxFile ? &workbook : nullptr, plan.writeOfxFile ? &ofx : nullptr,
+                    plan.writeJournalFile ? &journalFile.stream() : nullptr);
+    if (plan.writeOfxFile)
+      writeOfxDocument(ofxFile.stream(), ofx);
     std::string failure;
     if (plan.writeXlsxFile && !finishWorkbook(workbook, staged, xlsxFile.stream(), &failure))
       outcome.failedOutputs.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, failure});

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "export/ofx_writer.h"
 #include "export/output_plan.h"
 #include "export/xlsx_writer.h"
 #include "pdb/list_database.h"
@@ -29,19 +30,29 @@ struct ExportCounts {
   size_t unbookableQifEntries = 0;
   // Left out of the journal for the same reason.
   size_t unbookableJournalEntries = 0;
+  // The same for the OFX file, which also leaves out a transaction whose
+  // date is no calendar date (a day such as 45 January, which the handheld
+  // stores and counts on from).
+  size_t unbookableOfxEntries = 0;
+  size_t undatableOfxEntries = 0;
+  // The OFX statements whose account's currency code is no ISO code (they
+  // say XXX): the account's name and its stored code, in the CSV's texts.
+  std::vector<std::pair<std::string, std::string>> ofxUnknownCurrencies;
 };
 
 // Writes the export to the given streams; a null stream gets nothing. The
 // QIF stream gets its opening block first. The CSV stream is flushed after
 // every line unless flushCsvLines is false (a file nobody reads before it is
-// complete). A workbook (begun, not closed) gets a row per CSV line. The
-// journal stream gets the whole journal (appendJournal) after the last
-// transaction. Used by exportTransactions and wherever the output goes to
-// memory.
+// complete). A workbook (begun, not closed) gets a row per CSV line. An OFX
+// document gets the transactions its statements hold (written by the caller
+// with writeOfxDocument). The journal stream gets the whole journal
+// (appendJournal) after the last transaction. Used by exportTransactions and
+// wherever the output goes to memory.
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
                          std::ostream* csv, std::ostream* qif, bool flushCsvLines = true,
-                         Workbook* workbook = nullptr, std::ostream* journal = nullptr);
+                         Workbook* workbook = nullptr, OfxDocument* ofx = nullptr,
+                         std::ostream* journal = nullptr);
 
 // An output the export could not write completely.
 struct FailedOutput {
@@ -50,8 +61,8 @@ struct FailedOutput {
   std::string reason;  // "Permission denied", "No space left on device", ...
 };
 
-// What became of the files: CSV file, QIF file, workbook, journal. Standard output is the caller's
-// to check: it carries the run's messages too.
+// What became of the files: CSV file, QIF file, OFX file, workbook, journal. Standard output is the
+// caller's to check: it carries the run's messages too.
 struct ExportOutcome {
   std::vector<FailedOutput> failedOutputs;
   // Written whole, but left unchanged because another output failed.
@@ -65,7 +76,7 @@ struct ExportOutcome {
 
 // Writes the files the plan names all or nothing: each into a temporary
 // file beside it, and only when every one is whole are they moved over
-// their destinations, CSV first, then QIF, workbook and journal (see OutputFile). The
+// their destinations, CSV first, then QIF, OFX, the workbook and the journal (see OutputFile). The
 // workbook is put together by libxlsxwriter in a file of its own in the
 // system's temporary folder (see stageWorkbook) and then copied. When the plan sends the
 // CSV lines to standard output they go to `console`, a line at a time.

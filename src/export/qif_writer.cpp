@@ -204,6 +204,16 @@ bool isBookableAmount(const std::string& amount) {
   return integerDigits >= 1 && integerDigits <= kMaxBookableIntegerDigits;
 }
 
+bool isBookableAmount(const RoundedAmount& amount) {
+  // Below 10^14 whole units: the count of units below 10^14 times the scale.
+  int64_t limit = 1;
+  for (size_t digit = 0; digit < kMaxBookableIntegerDigits; ++digit)
+    limit *= 10;
+  for (uint8_t decimal = 0; decimal < amount.decimals; ++decimal)
+    limit *= 10;
+  return amount.isNumber && amount.minorUnits > -limit && amount.minorUnits < limit;
+}
+
 std::string qifSafeName(const std::string& name) {
   std::string safe = name;
   makeQifSafe(&safe[0], &safe[0] + safe.size());

@@ -36,6 +36,8 @@ constexpr size_t kMaxBookableIntegerDigits = 14;
 // importer can book: not "nan", "inf" or "-inf", and less than 10^14 in
 // magnitude. The export leaves out of the QIF the entries that fail.
 bool isBookableAmount(const std::string& amount);
+// The same for an amount as its text shows it.
+bool isBookableAmount(const RoundedAmount& amount);
 
 // A name as an L line can carry it whole. QIF readers take '/' there for the
 // start of a class, '|' for a second category, ']' for the end and a leading

@@ -66,6 +66,8 @@ std::string buildUsageText(const std::string& programName) {
   text += "Use -d iso for YYYY-MM-DD dates (also for -from and -to)\n";
   text += "Use -header to begin the CSV with a line of column names\n";
   text += "Use -x to write an Excel workbook (.xlsx) with typed cells\n";
+  text += "Use -f to write an OFX file (.ofx) for finance programs, each account in its own\n";
+  text += "  currency; a name ending in .qfx writes Quicken's Web Connect file (QFX)\n";
   text += "Use -j to write an hledger journal (.journal) that hledger and Ledger read\n";
   return text;
 }
@@ -92,7 +94,7 @@ std::string firstByte(const std::string& value) {
 // The switches that take the next argument as their value.
 bool takesValue(const std::string& name) {
   static const char* const kValueSwitches[] = {"-from", "-to", "-a", "-D", "-d", "-y", "-s",
-                                               "-h",    "-o",  "-q", "-l", "-x", "-j"};
+                                               "-h",    "-o",  "-q", "-l", "-x", "-f", "-j"};
   for (const char* candidate : kValueSwitches) {
     if (name == candidate)
       return true;
@@ -102,7 +104,8 @@ bool takesValue(const std::string& name) {
 
 // The switches whose value is a file or folder name.
 bool takesPath(const std::string& name) {
-  return name == "-l" || name == "-o" || name == "-q" || name == "-x" || name == "-j";
+  return name == "-l" || name == "-o" || name == "-q" || name == "-x" || name == "-f" ||
+         name == "-j";
 }
 
 }  // namespace
@@ -186,6 +189,9 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
     } else if (name == "-x") {
       commandLine.xlsxFileName = value;
       commandLine.writeXlsxFile = true;
+    } else if (name == "-f") {
+      commandLine.ofxFileName = value;
+      commandLine.writeOfxFile = true;
     } else if (name == "-j") {
       commandLine.journalFileName = value;
       commandLine.writeJournalFile = true;

@@ -21,6 +21,8 @@ struct CommandLine {
   bool writeQifFile = false;
   std::string xlsxFileName;
   bool writeXlsxFile = false;
+  std::string ofxFileName;
+  bool writeOfxFile = false;
   std::string journalFileName;
   bool writeJournalFile = false;
   // The whole values given to -D, -s and -h (empty when not given). The

@@ -51,6 +51,8 @@ std::vector<NamedOutput> plannedOutputs(const OutputPlan& plan) {
     outputs.push_back({"CSV", plan.csvFileName});
   if (plan.writeQifFile)
     outputs.push_back({"QIF", plan.qifFileName});
+  if (plan.writeOfxFile)
+    outputs.push_back({plan.ofxIsQfx ? "QFX" : "OFX", plan.ofxFileName});
   if (plan.writeXlsxFile)
     outputs.push_back({"workbook", plan.xlsxFileName});
   if (plan.writeJournalFile)
@@ -194,25 +196,57 @@ void reportUndated(const ExportOutcome& outcome, std::ostream& err) {
       << " stored date is not a date (a month outside 1-12 or a year before 1904)\n";
 }
 
-// Says how many entries the QIF file (and the journal) lack because an
-// importer could not book their amount, and where they are. Both leave out
-// the same transactions.
-void reportUnbookable(const ExportOutcome& outcome, const OutputPlan& plan, std::ostream& err) {
-  const size_t count =
-      std::max(outcome.counts.unbookableQifEntries, outcome.counts.unbookableJournalEntries);
-  if (count == 0 || !outcome.complete())
+// Says how many entries the QIF file, the OFX file and the journal lack
+// because an importer could not book their amount (all three leave out the
+// same transactions), which transactions the OFX file lacks for their date,
+// and which OFX statements have no currency.
+void reportUnbookable(const ExportOutcome& outcome, const OutputPlan& plan,
+                      const RunOptions& options, std::ostream& err) {
+  const ExportCounts& counts = outcome.counts;
+  if (!outcome.complete())
     return;
-  const bool one = count == 1;
-  const char* const files = !plan.writeJournalFile ? "the QIF file"
-                            : plan.writeQifFile    ? "the QIF file and the journal"
-                                                   : "the journal";
-  err << "Warning: " << count << (one ? " transaction" : " transactions") << " left out of "
-      << files << ": " << (one ? "its" : "their")
-      << " amount is not a number, or too large for an importer (" << kMaxBookableIntegerDigits + 1
-      << " or more whole digits)";
-  if (plan.writeCsvFile || plan.csvToStandardOutput())
-    err << "; the CSV has " << (one ? "it" : "them") << " as stored";
-  err << "\n";
+  const size_t count = std::max(
+      {counts.unbookableQifEntries, counts.unbookableOfxEntries, counts.unbookableJournalEntries});
+  const bool keptAsStored = plan.writeCsvFile || plan.csvToStandardOutput();
+  const char* const ofxName = plan.ofxIsQfx ? "the QFX file" : "the OFX file";
+  if (count != 0) {
+    std::vector<const char*> files;
+    if (counts.unbookableQifEntries != 0)
+      files.push_back("the QIF file");
+    if (counts.unbookableOfxEntries != 0)
+      files.push_back(ofxName);
+    if (counts.unbookableJournalEntries != 0)
+      files.push_back("the journal");
+    const bool one = count == 1;
+    err << "Warning: " << count << (one ? " transaction" : " transactions") << " left out of ";
+    for (size_t i = 0; i < files.size(); ++i)
+      err << (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") << files[i];
+    err << ": " << (one ? "its" : "their")
+        << " amount is not a number, or too large for an importer ("
+        << kMaxBookableIntegerDigits + 1 << " or more whole digits)";
+    if (keptAsStored)
+      err << "; the CSV has " << (one ? "it" : "them") << " as stored";
+    err << "\n";
+  }
+  const size_t undatable = counts.undatableOfxEntries;
+  if (undatable != 0) {
+    const bool one = undatable == 1;
+    err << "Warning: " << undatable << (one ? " transaction" : " transactions") << " left out of "
+        << ofxName << ": " << (one ? "its" : "their")
+        << " date is no calendar date (such as 45 January)";
+    if (keptAsStored)
+      err << "; the CSV has " << (one ? "it" : "them") << " as stored";
+    err << "\n";
+  }
+  for (const auto& [account, code] : counts.ofxUnknownCurrencies) {
+    // Messages are UTF-8; the texts are in the outputs' character set.
+    auto message = [&](const std::string& text) {
+      return options.utf8Output ? text : windows1252ToUtf8(text);
+    };
+    err << "Warning: the account " << message(account) << " is kept in " << message(code)
+        << ", which is no ISO 4217 currency code: its " << (plan.ofxIsQfx ? "QFX" : "OFX")
+        << " statement says XXX (no currency); choose its currency in the finance program\n";
+  }
 }
 
 // The run from the command line to its exit status.
@@ -281,7 +315,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   const std::string transactionPath = commandLine.databaseFolder + kTransactionDatabaseFileName;
   const OutputPlan basePlan =
       makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName, commandLine.writeQifFile,
-                     commandLine.qifFileName, commandLine.writeXlsxFile, commandLine.xlsxFileName);
+                     commandLine.qifFileName, commandLine.writeXlsxFile, commandLine.xlsxFileName,
+                     commandLine.writeOfxFile, commandLine.ofxFileName);
   OutputPlan plan = basePlan;
   if (commandLine.writeJournalFile)
     planJournalFile(plan, commandLine.journalFileName);
@@ -319,13 +354,15 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
       summary.writtenFiles.push_back(plan.csvFileName);
     if (plan.writeQifFile)
       summary.writtenFiles.push_back(plan.qifFileName);
+    if (plan.writeOfxFile)
+      summary.writtenFiles.push_back(plan.ofxFileName);
     if (plan.writeXlsxFile)
       summary.writtenFiles.push_back(plan.xlsxFileName);
     if (plan.writeJournalFile)
       summary.writtenFiles.push_back(plan.journalFileName);
   }
   reportUndated(outcome, err);
-  reportUnbookable(outcome, plan, err);
+  reportUnbookable(outcome, plan, options, err);
   return whole && !damaged ? 0 : 1;
 }
 

@@ -1,0 +1,86 @@
+// The export as an OFX file (1.0.2, SGML, as banks serve it) for the finance
+// programs that import OFX, or as Quicken's Web Connect file (QFX: the
+// same with the sign-on's <FI> block and an <INTU.BID>). One bank statement
+// per account, each in its account's currency, holding the account's
+// transactions; each transaction keyed by the record's unique ID (FITID) so
+// that an importer recognises it again on the next import.
+//
+// Statements are collected while the export walks the transactions (in
+// stored order, accounts mixed) and written whole at the end.
+#ifndef QMX_EXPORT_OFX_WRITER_H_
+#define QMX_EXPORT_OFX_WRITER_H_
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "render/row.h"
+
+// The constants of every file: the bank ID of every statement and, in a
+// QFX file, the institution Quicken is told the file comes from.
+extern const char kOfxBankId[];
+extern const char kQfxOrganisation[];
+extern const char kQfxInstitutionId[];
+
+// True when the code is an ISO 4217 currency code: of a currency in use, one
+// of the list's own (XXX, XAU, ...), or one withdrawn since 1999 (DEM, FRF,
+// ...), in capital letters.
+bool isIsoCurrencyCode(const std::string& code);
+
+// The statement's currency: the account currency's code when it is an ISO
+// code (also when stored in small letters), else "XXX", ISO's code for "no
+// currency", so that an importer shows it instead of booking the account
+// in a currency it is not kept in.
+std::string ofxCurrencyCode(const CurrencyRecord& currency);
+
+// The account ID (ACCTID) of the account with this unique ID: "QMX" and the
+// ID in eight hexadecimal digits, the same on every run and for no other
+// account. ID 0 (transactions without an account) has one of its own too.
+std::string ofxAccountId(uint32_t accountId);
+
+// A statement's balance in its currency's smallest unit: every bookable
+// amount is below 10^16 of them, so 65,535 of them need more than 64 bits.
+__extension__ typedef __int128 OfxBalance;
+
+struct OfxStatement {
+  uint32_t accountId = 0;
+  std::string accountName;  // as the CSV names it, for the run's warnings
+  std::string storedCurrencyCode;
+  std::string currency;    // CURDEF
+  uint8_t decimals = 2;    // of the account's currency
+  uint32_t firstDate = 0;  // YYYYMMDD as a number
+  uint32_t lastDate = 0;
+  OfxBalance balance = 0;  // the sum of the amounts
+  std::string entries;     // the <STMTTRN> blocks, in stored order
+};
+
+// What became of one transaction offered to the OFX file.
+enum class OfxEntryResult {
+  kAdded,
+  kUnbookable,  // its amount is not a number an importer can book
+  kUndatable,   // its date is no calendar date (OFX dates are Gregorian, four-digit years)
+};
+
+struct OfxDocument {
+  bool utf8 = false;  // the texts are UTF-8 (-u), else Windows-1252 bytes
+  bool qfx = false;
+  std::vector<OfxStatement> statements;              // in the order their accounts first appear
+  std::unordered_map<uint32_t, size_t> statementOf;  // by account ID
+  // The transaction IDs used so far, a bit each, and how often each ID
+  // used more than once (a damaged backup) has been repeated.
+  std::vector<uint64_t> seenIds;
+  std::unordered_map<uint32_t, uint32_t> repeatedIds;
+  std::string text;  // a text being made, kept from entry to entry
+};
+
+// Adds one exported transaction to its account's statement. `transfer`:
+// the transaction is one half of a transfer pair (-t), typed XFER.
+OfxEntryResult addOfxEntry(OfxDocument& document, const TransactionValues& values,
+                           const TransactionRow& row, bool transfer);
+
+// The whole file: header, sign-on and every statement.
+void writeOfxDocument(std::ostream& stream, const OfxDocument& document);
+
+#endif  // QMX_EXPORT_OFX_WRITER_H_
