@@ -39,10 +39,18 @@ std::set<std::string> filesIn(const std::string& folder) {
 long long temporaryFileSize(const std::string& folder) {
   std::error_code error;
   for (const auto& entry : fs::directory_iterator(folder, error)) {
-    if (entry.path().filename().string().rfind(".qmxexport-", 0) == 0) {
-      const auto size = fs::file_size(entry.path(), error);
-      return error ? -1 : static_cast<long long>(size);
+    if (entry.path().filename().string().rfind(".qmxexport-", 0) != 0)
+      continue;
+    // The workbook's working folder: the file libxlsxwriter writes in it.
+    if (entry.is_directory(error)) {
+      for (const auto& inside : fs::directory_iterator(entry.path(), error)) {
+        const auto size = fs::file_size(inside.path(), error);
+        return error ? -1 : static_cast<long long>(size);
+      }
+      return -1;
     }
+    const auto size = fs::file_size(entry.path(), error);
+    return error ? -1 : static_cast<long long>(size);
   }
   return -1;
 }
