@@ -1,5 +1,7 @@
 #include "scratch_folder.h"
 
+#include "program_runner.h"
+
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -34,6 +36,26 @@ std::set<std::string> filesIn(const std::string& folder) {
   for (const auto& item : fs::directory_iterator(folder))
     names.insert(item.path().filename().string());
   return names;
+}
+
+// Every entry of a folder, below it too, with the bytes of each file and the
+// target of each link: what a run may or may not have changed.
+std::map<std::string, std::string> folderSnapshot(const std::string& folder) {
+  std::map<std::string, std::string> entries;
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    const std::string name = it->path().lexically_relative(folder).string();
+    const fs::file_status status = it->symlink_status();
+    if (fs::is_symlink(status)) {
+      entries[name] = "-> " + fs::read_symlink(it->path()).string();
+    } else if (fs::is_regular_file(status)) {
+      entries[name] = readFileBytes(it->path().string());
+    } else {
+      entries[name] = fs::is_directory(status) ? "<folder>" : "<other>";
+    }
+  }
+  return entries;
 }
 
 long long temporaryFileSize(const std::string& folder) {

@@ -342,14 +342,21 @@ std::string roomShortage(const std::string& folder, uint64_t largestFile, uint64
       static_cast<uint64_t>(limit.rlim_cur) < largestFile) {
     return std::strerror(EFBIG);
   }
-  // Asks for the room itself, in a file of its own that goes at once.
+  // Asks for the room itself, in a file of its own that has no name from
+  // the moment it is made: its room goes with its descriptor.
   const std::string probe = folder + "/.qmxexport-room.tmp";
-  const int file = createUnfinished(probe);
-  if (file < 0)
-    return std::string();
-  const int error = posix_fallocate(file, 0, static_cast<off_t>(total));
-  close(file);
-  removeTemporaryFile(probe);
+  int error = 0;
+  {
+    const SignalsHeld held;
+    const int file = open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (file < 0) {
+      error = errno;
+    } else {
+      unlink(probe.c_str());
+      error = posix_fallocate(file, 0, static_cast<off_t>(total));
+      close(file);
+    }
+  }
   if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO)
     return std::strerror(error);
   return std::string();
