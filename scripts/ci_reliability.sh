@@ -7,7 +7,7 @@
 #      program under valgrind's memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh libxlsxwriter-dev cmake make g++ libgtest-dev valgrind
+bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake make g++ libgtest-dev valgrind
 
 echo "== fuzzing"
 bash scripts/fuzz.sh "${FUZZ_SECONDS:-60}"

@@ -7,8 +7,8 @@
 # Gnumeric) on it. A failure of any fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make libgtest-dev groff-base man-db perl hledger \
-  libfinance-qif-perl gnucash guile-3.0 ledger python3 ofx
+bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake g++ make libgtest-dev groff-base man-db perl \
+  hledger libfinance-qif-perl gnucash guile-3.0 ledger python3 ofx
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" -DQMX_WERROR=ON >/dev/null
 cmake --build "$build" -j"$(nproc)" --target qmxexport package_files make_example_backup \

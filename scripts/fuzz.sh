@@ -9,7 +9,7 @@
 #   scripts/fuzz.sh --seeds    rewrites fuzz/corpus/ from the builder fixtures
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh libxlsxwriter-dev cmake make g++ clang libclang-rt-14-dev
+bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake make g++ clang libclang-rt-14-dev
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 targets=(list_database transaction_database pipeline)
 

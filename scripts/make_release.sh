@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh cmake g++ make git gzip zip groff-base dpkg-dev \
-  g++-mingw-w64-x86-64 libxlsxwriter-dev
+  g++-mingw-w64-x86-64 libxlsxwriter-dev zlib1g-dev
 output=${1:-release}
 mkdir -p "$output"
 output=$(cd "$output" && pwd)

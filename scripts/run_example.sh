@@ -3,7 +3,7 @@
 # the terminal, and example.csv and example.qif in out/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make
+bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake g++ make
 # A build folder of its own, so that the test command's build (which needs
 # GoogleTest) is never configured without its tests.
 build=${EXAMPLE_BUILD_DIR:-build-example}

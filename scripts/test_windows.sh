@@ -17,7 +17,7 @@
 # scripts/test_windows_user.sh runs the permission cases as an ordinary user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine64 locales
+bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine64 locales
 
 build=${BUILD_DIR:-build}
 windows_build=${WINDOWS_BUILD_DIR:-build-windows}

@@ -11,7 +11,7 @@
 # ordinary user, it runs them as that user.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh libxlsxwriter-dev cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine64 passwd \
+bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine64 passwd \
   util-linux
 
 build=${BUILD_DIR:-build}

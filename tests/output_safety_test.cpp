@@ -40,26 +40,6 @@ fixture::Bytes transactions(size_t count, size_t textLength) {
                                  std::min<size_t>(textLength * 3, 304));
 }
 
-// Every entry of a folder, below it too, with the bytes of each file and the
-// target of each link: what a run may or may not have changed.
-std::map<std::string, std::string> snapshot(const std::string& folder) {
-  std::map<std::string, std::string> entries;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().lexically_relative(folder).string();
-    const fs::file_status status = it->symlink_status();
-    if (fs::is_symlink(status)) {
-      entries[name] = "-> " + fs::read_symlink(it->path()).string();
-    } else if (fs::is_regular_file(status)) {
-      entries[name] = readFileBytes(it->path().string());
-    } else {
-      entries[name] = fs::is_directory(status) ? "<folder>" : "<other>";
-    }
-  }
-  return entries;
-}
-
 class OutputSafety : public testing::Test {
  protected:
   void SetUp() override {
@@ -138,12 +118,12 @@ TEST_F(OutputSafety, FailedRunsLeaveEveryFileAsItWas) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto before = snapshot(folder_);
+    const auto before = folderSnapshot(folder_);
     const ProgramResult r = run(c.arguments, c.settings);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(snapshot(folder_), before);
+    EXPECT_EQ(folderSnapshot(folder_), before);
   }
   EXPECT_TRUE(fs::is_symlink(path("out/full.csv")));
 }
@@ -204,11 +184,11 @@ TEST_F(OutputSafety, FailedRunsOfAnOrdinaryUser) {
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto before = snapshot(folder_);
+    const auto before = folderSnapshot(folder_);
     const ProgramResult r = run(c.arguments, c.settings);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(snapshot(folder_), before);
+    EXPECT_EQ(folderSnapshot(folder_), before);
   }
 
   // In a folder with the sticky bit, a file of another user cannot be
@@ -249,13 +229,13 @@ TEST_F(OutputSafety, LinksKeepBeingLinks) {
   // A loop of links cannot be followed: nothing is written.
   fs::create_symlink("loop2.csv", path("out/loop1.csv"));
   fs::create_symlink("loop1.csv", path("out/loop2.csv"));
-  const auto before = snapshot(folder_);
+  const auto before = folderSnapshot(folder_);
   const ProgramResult loop = run({"-l", "db", "-o", "out/loop1.csv"}, RunSettings());
   EXPECT_EQ(loop.exitStatus, 1);
   EXPECT_EQ(loop.err,
             "Refusing to write out/loop1.csv: it cannot be told whether it is the backup database "
             "db/QMXListDB.pdb\n");
-  EXPECT_EQ(snapshot(folder_), before);
+  EXPECT_EQ(folderSnapshot(folder_), before);
 }
 
 // A replaced file keeps its permission bits; a new one gets what an
@@ -357,12 +337,12 @@ TEST_F(OutputSafety, NoSpellingOfOneFileGetsThrough) {
     std::vector<std::string> arguments = {"-l", "db"};
     arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
     SCOPED_TRACE(arguments.back());
-    const auto before = snapshot(folder_);
+    const auto before = folderSnapshot(folder_);
     const ProgramResult r = run(arguments, RunSettings());
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(snapshot(folder_), before);
+    EXPECT_EQ(folderSnapshot(folder_), before);
   }
   // Two names in one folder that only look alike are two files; so are
   // bytes that are not UTF-8 (Latin-1 capital and small E acute).
@@ -474,11 +454,11 @@ TEST_F(OutputSafety, StandardOutputNeverFeedsABackup) {
     RunSettings settings;
     settings.standardOutputFile = c.standardOutput;
     settings.appendStandardOutput = true;
-    const auto before = snapshot(folder_);
+    const auto before = folderSnapshot(folder_);
     const ProgramResult r = run(arguments, settings);
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(snapshot(folder_), before);
+    EXPECT_EQ(folderSnapshot(folder_), before);
   }
 
   // With `>` the shell has emptied the backup already; the run says why it
@@ -537,12 +517,12 @@ TEST_F(OutputSafety, DamagedBackupNeverReplacesAnEarlierExport) {
     std::vector<std::string> arguments = {"-l", "damaged"};
     arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
     SCOPED_TRACE(c.outputs[1]);
-    const auto before = snapshot(folder_);
+    const auto before = folderSnapshot(folder_);
     const ProgramResult r = run(arguments, RunSettings());
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(snapshot(folder_), before);
+    EXPECT_EQ(folderSnapshot(folder_), before);
   }
 
   // New names, a dangling link's file, a device and standard output get
@@ -565,7 +545,7 @@ TEST_F(OutputSafety, DamagedBackupNeverReplacesAnEarlierExport) {
     std::vector<std::string> arguments = {"-l", "damaged"};
     arguments.insert(arguments.end(), c.outputs.begin(), c.outputs.end());
     SCOPED_TRACE(c.outputs.empty() ? "standard output" : c.outputs[1]);
-    auto expected = snapshot(folder_);
+    auto expected = folderSnapshot(folder_);
     const ProgramResult r = run(arguments, RunSettings());
     EXPECT_EQ(r.exitStatus, 1);
     EXPECT_EQ(r.err, warning);
@@ -574,7 +554,7 @@ TEST_F(OutputSafety, DamagedBackupNeverReplacesAnEarlierExport) {
       EXPECT_FALSE(readFileBytes(path(name)).empty()) << name;
       expected[name] = readFileBytes(path(name));
     }
-    EXPECT_EQ(snapshot(folder_), expected);
+    EXPECT_EQ(folderSnapshot(folder_), expected);
   }
   EXPECT_EQ(readFileBytes(path("out/target.csv")), partialCsv);
   EXPECT_TRUE(fs::is_symlink(path("out/dangling.csv")));
@@ -622,13 +602,13 @@ TEST_F(OutputSafety, RunningOutOfMemoryIsReported) {
     GTEST_SKIP() << "the address space is not the program's own";
   ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), transactions(65535, 10)));
   std::ofstream(path("out/x.csv")) << "the previous export\n";
-  const auto before = snapshot(folder_);
+  const auto before = folderSnapshot(folder_);
   RunSettings small;
   small.memoryLimit = 24 << 20;  // the records alone need about 30 MiB
   const ProgramResult r = run({"-l", "db", "-o", "out/x.csv"}, small);
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.err, "Error: not enough memory to finish the export\n");
-  EXPECT_EQ(snapshot(folder_), before);
+  EXPECT_EQ(folderSnapshot(folder_), before);
 }
 
 // A full standard output is a failure for every answer printed there.
@@ -742,7 +722,7 @@ std::vector<EndingSignal> endingSignals() {
 TEST_F(OutputSafety, InterruptsLeaveEveryDestinationAsItWas) {
   ASSERT_TRUE(fixture::writeFile(path("db/QMXTransDB.pdb"), transactions(65535, 200)));
   std::ofstream(path("out/x.csv")) << "the previous export\n";
-  const auto before = snapshot(folder_);
+  const auto before = folderSnapshot(folder_);
   for (const EndingSignal& ending : endingSignals()) {
     SCOPED_TRACE(ending.name);
     const Started program = start(folder_, {"-l", "db", "-o", "out/x.csv", "-q", "out/x.qif"});
@@ -754,7 +734,7 @@ TEST_F(OutputSafety, InterruptsLeaveEveryDestinationAsItWas) {
     ASSERT_EQ(waitpid(program.pid, &status, 0), program.pid);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), ending.number);
-    EXPECT_EQ(snapshot(folder_), before);
+    EXPECT_EQ(folderSnapshot(folder_), before);
   }
 }
 

@@ -143,6 +143,10 @@ ProgramResult runProgramWith(const std::string& workingFolder, const std::string
       if (setrlimit(RLIMIT_AS, &limit) != 0)
         _exit(127);
     }
+    if (!settings.temporaryFolder.empty() &&
+        setenv("TMPDIR", settings.temporaryFolder.c_str(), 1) != 0) {
+      _exit(127);
+    }
     if (settings.fileCreationMask >= 0)
       umask(static_cast<mode_t>(settings.fileCreationMask));
     if (settings.userId >= 0 && !becomeUser(settings.userId))

@@ -28,6 +28,9 @@ struct RunSettings {
   // `out` then stays empty.
   std::string standardOutputFile;
   bool appendStandardOutput = false;
+  // The program's temporary folder (TMPDIR), when not the test's own; the
+  // runner keeps its own files in the test's.
+  std::string temporaryFolder;
 };
 
 // Runs `program` with `arguments` in `workingFolder`. When the environment

@@ -4,6 +4,7 @@
 #ifndef QMX_TESTS_SCRATCH_FOLDER_H_
 #define QMX_TESTS_SCRATCH_FOLDER_H_
 
+#include <map>
 #include <set>
 #include <string>
 
@@ -25,6 +26,10 @@ struct ScratchFolder {
 
 // The names of the entries in a folder.
 std::set<std::string> filesIn(const std::string& folder);
+
+// Every entry of a folder, below it too, with the bytes of each file and the
+// target of each link: what a run may or may not have changed.
+std::map<std::string, std::string> folderSnapshot(const std::string& folder);
 
 // The size of the first of the program's temporary files (".qmxexport-...")
 // in a folder; -1 when there is none (yet, or any more).

@@ -48,6 +48,8 @@ std::string attribute(const std::string& tag, const std::string& name) {
   if (start == std::string::npos)
     return std::string();
   const size_t end = tag.find('"', start + key.size());
+  if (end == std::string::npos)
+    return std::string();
   return tag.substr(start + key.size(), end - start - key.size());
 }
 
@@ -119,7 +121,10 @@ bool sheetCells(const std::string& workbookBytes, std::map<std::string, SheetCel
     const size_t start = sheet.find("<c ", at);
     if (start == std::string::npos)
       break;
+    // A cell cut short is no cell: the sheet is not read.
     const size_t tagEnd = sheet.find('>', start);
+    if (tagEnd == std::string::npos)
+      return false;
     const std::string tag = sheet.substr(start, tagEnd - start);
     SheetCell cell;
     cell.type = attribute(tag, "t");
@@ -127,6 +132,8 @@ bool sheetCells(const std::string& workbookBytes, std::map<std::string, SheetCel
     at = tagEnd + 1;
     if (tag.back() != '/') {
       const size_t close = sheet.find("</c>", at);
+      if (close == std::string::npos)
+        return false;
       const std::string inside = sheet.substr(at, close - at);
       size_t from = 0;
       std::string value;

@@ -21,7 +21,7 @@ struct SheetCell {
 };
 
 // The cells of xl/worksheets/sheet1.xml by reference ("A1", "Q30"); false
-// when the workbook has no such sheet.
+// when the workbook has no such sheet or a cell in it is cut short.
 bool sheetCells(const std::string& workbookBytes, std::map<std::string, SheetCell>* cells);
 
 #endif  // QMX_TESTS_WORKBOOK_READER_H_

@@ -79,20 +79,6 @@ std::vector<std::vector<std::string>> csvRows(const std::string& text) {
   return rows;
 }
 
-// Every entry of a folder, below it too, with the bytes of each file.
-std::map<std::string, std::string> snapshot(const std::string& folder) {
-  std::map<std::string, std::string> entries;
-  std::error_code error;
-  for (auto it = fs::recursive_directory_iterator(folder, error);
-       it != fs::recursive_directory_iterator(); it.increment(error)) {
-    const std::string name = it->path().lexically_relative(folder).string();
-    entries[name] = fs::is_regular_file(it->symlink_status())
-                        ? readFileBytes(it->path().string())
-                        : (fs::is_symlink(it->symlink_status()) ? "<link>" : "<folder>");
-  }
-  return entries;
-}
-
 class Workbook : public testing::Test {
  protected:
   void SetUp() override {
@@ -331,7 +317,7 @@ TEST_F(Workbook, AllOrNothingWithTheOtherOutputs) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const auto before = snapshot(folder_);
+    const auto before = folderSnapshot(folder_);
     std::vector<std::string> arguments = all;
     arguments.push_back("-x");
     arguments.push_back(c.workbook);
@@ -340,7 +326,7 @@ TEST_F(Workbook, AllOrNothingWithTheOtherOutputs) {
     EXPECT_EQ(r.out, "");
     // libxlsxwriter may say more of its own first.
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
-    EXPECT_TRUE(snapshot(folder_) == before) << "a file of the folder changed";
+    EXPECT_TRUE(folderSnapshot(folder_) == before) << "a file of the folder changed";
   }
   const ProgramResult good = run({"-l", "db", "-o", "out/x.csv", "-q", "out/x.qif", "-x", "out/x"});
   EXPECT_EQ(good.exitStatus, 0) << good.err;
@@ -357,7 +343,7 @@ TEST_F(Workbook, InterruptsLeaveNothingBehind) {
       fixture::writeFile(path("db/QMXTransDB.pdb"), sample::transactionFile(65535, 99, 304)));
   std::ofstream(path("out/x.csv")) << "the previous export\n";
   std::ofstream(path("out/x.xlsx")) << "the previous workbook";
-  const auto before = snapshot(folder_);
+  const auto before = folderSnapshot(folder_);
   struct Case {
     const char* what;
     int signalNumber;
@@ -398,7 +384,7 @@ TEST_F(Workbook, InterruptsLeaveNothingBehind) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), c.signalNumber);
-    EXPECT_TRUE(snapshot(folder_) == before) << "a file of the folder changed";
+    EXPECT_TRUE(folderSnapshot(folder_) == before) << "a file of the folder changed";
   }
 }
 

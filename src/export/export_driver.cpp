@@ -10,6 +10,7 @@
 #include "export/journal_writer.h"
 #include "export/output_file.h"
 #include "export/qif_writer.h"
+#include "export/workbook_check.h"
 #include "render/dates.h"
 #include "render/row.h"
 #include "render/text_encoding.h"
@@ -89,20 +90,31 @@ bool passesStatusFilters(const TransactionRecord& record, const RunOptions& opti
   return true;
 }
 
-// The file libxlsxwriter writes the workbook to, in the system's temporary
-// folder: libxlsxwriter opens its files with the C library's narrow calls,
-// which on Windows take at most 260 characters in the ANSI code page, and a
-// path there is short and has a plain spelling (narrowFolderName) whatever
-// the destination's is. It is created new and remembered as unfinished, so
-// that an interrupt removes it, and it goes on every way out of the export.
+// Where libxlsxwriter works and writes the workbook: a folder of this
+// run's own in the system's temporary folder, for this user alone, that
+// holds libxlsxwriter's working files and the file it puts the workbook
+// together in. libxlsxwriter opens its files with the C library's narrow
+// calls, which on Windows take at most 260 characters in the ANSI code
+// page, and a path there is short and has a plain spelling
+// (narrowFolderName) whatever the destination's is. The folder and the
+// file are created new and remembered as unfinished, so that an interrupt
+// removes them, and they go on every way out of the export.
 struct StagedWorkbook {
-  std::string folder;
-  std::string path;
+  std::string folder;         // the system's temporary folder, as messages name it
+  std::string workingFolder;  // this run's own folder inside it
+  std::string path;           // the workbook file libxlsxwriter writes
   ~StagedWorkbook() {
     if (!path.empty())
       removeTemporaryFile(path);
+    if (!workingFolder.empty())
+      removePrivateFolder(workingFolder);
   }
 };
+
+// The reason a step in the temporary folder failed, with the folder named.
+std::string inTemporaryFolder(const std::string& reason, const std::string& folder) {
+  return reason + ", in the temporary folder " + folder;
+}
 
 bool stageWorkbook(StagedWorkbook& staged, std::string* failure) {
   namespace fs = std::filesystem;
@@ -112,42 +124,75 @@ bool stageWorkbook(StagedWorkbook& staged, std::string* failure) {
     *failure = "no temporary folder: " + error.message();
     return false;
   }
-  if (!narrowFolderName(folder.u8string(), &staged.folder)) {
+  std::string narrow;
+  if (!narrowFolderName(folder.u8string(), &narrow)) {
     *failure =
         "the temporary folder " + folder.u8string() + " has no name that libxlsxwriter can open";
     return false;
   }
+  staged.folder = narrow;
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const std::string candidate =
-        (fs::u8path(staged.folder) / fs::u8path(temporaryName())).u8string();
-    const NativeFile file = createTemporaryFile(candidate, std::string());
-    if (file != kNoFile) {
-      staged.path = candidate;
-      closeFile(file);
-      // The export's texts are for its owner's eyes only.
-      fs::permissions(candidate, fs::perms::owner_read | fs::perms::owner_write, error);
-      return true;
-    }
-    if (pathKind(candidate) == PathKind::kMissing)
+    const std::string candidate = (fs::u8path(narrow) / fs::u8path(temporaryName())).u8string();
+    if (createPrivateFolder(candidate)) {
+      staged.workingFolder = candidate;
       break;
+    }
+    if (pathKind(candidate) == PathKind::kMissing) {
+      *failure = inTemporaryFolder(lastFileError(), staged.folder);
+      return false;
+    }
   }
-  *failure = lastFileError() + " (in the temporary folder " + staged.folder + ")";
-  return false;
+  if (staged.workingFolder.empty()) {
+    *failure = inTemporaryFolder("File exists", staged.folder);
+    return false;
+  }
+  const std::string path = (fs::u8path(staged.workingFolder) / "workbook.xlsx").u8string();
+  const NativeFile file = createPrivateFile(path);
+  if (file == kNoFile) {
+    *failure = inTemporaryFolder(lastFileError(), staged.folder);
+    return false;
+  }
+  staged.path = path;
+  closeFile(file);
+  return true;
 }
 
-// Has libxlsxwriter write the whole workbook to the staged file and copies
-// it into the output. Interrupts wait while libxlsxwriter writes: its own
-// file handle keeps Windows from removing the file until it is closed.
+// Has libxlsxwriter write the whole workbook to the staged file, reads it
+// back whole and copies it into the output. Interrupts wait while
+// libxlsxwriter writes: its own file handle keeps Windows from removing
+// the file until it is closed.
 bool finishWorkbook(Workbook& workbook, StagedWorkbook& staged, std::ostream& output,
                     std::string* failure) {
+  // The rows' working file is the largest that libxlsxwriter writes, and
+  // the sheet put together from it a little larger; it needs both at once,
+  // besides the workbook itself.
+  const uint64_t rowBytes = workbookRowBytes(workbook);
+  const uint32_t rows = workbook.nextRow;
   holdInterrupts();
-  const bool written = closeWorkbook(workbook, failure);
+  // libxlsxwriter's own messages name its zip library's error codes and the
+  // working files; the failure is said below, with the folder and reason.
+  const int standardError = quietStandardError();
+  std::string libraryFailure;
+  const bool written = closeWorkbook(workbook, &libraryFailure);
+  restoreStandardError(standardError);
   releaseInterrupts();
-  if (!written)
+  std::string fault;
+  if (!written || !workbookIsWhole(staged.path, rows, &fault)) {
+    constexpr uint64_t kSheetFrame = 64 * 1024;  // the sheet's parts besides its rows
+    const std::string shortage =
+        roomShortage(staged.workingFolder, rowBytes + kSheetFrame, 3 * rowBytes + 2 * kSheetFrame);
+    if (!shortage.empty()) {
+      *failure = inTemporaryFolder(shortage, staged.folder);
+    } else if (!written) {
+      *failure = inTemporaryFolder("libxlsxwriter: " + libraryFailure, staged.folder);
+    } else {
+      *failure = inTemporaryFolder("the workbook came out damaged: " + fault, staged.folder);
+    }
     return false;
+  }
   std::ifstream bytes(std::filesystem::u8path(staged.path), std::ios::binary);
   if (!bytes || !(output << bytes.rdbuf()) || bytes.bad()) {
-    *failure = "the workbook could not be read back from " + staged.path;
+    *failure = inTemporaryFolder("the workbook could not be read back", staged.folder);
     return false;
   }
   return true;
@@ -299,7 +344,7 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     std::string failure;
     if (!stageWorkbook(staged, &failure)) {
       outcome.failedOutputs.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, failure});
-    } else if (!beginWorkbook(workbook, staged.path, staged.folder, options)) {
+    } else if (!beginWorkbook(workbook, staged.path, staged.workingFolder, options)) {
       outcome.failedOutputs.push_back(
           {OutputKind::kXlsxFile, plan.xlsxFileName, "libxlsxwriter could not start a workbook"});
     }

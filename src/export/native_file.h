@@ -56,12 +56,33 @@ bool narrowFolderName(const std::string& folder, std::string* narrow);
 bool isWritable(const std::string& path);
 
 // Creates a new file for writing that must not exist yet, and remembers it
-// as unfinished: an interrupt removes it. When `replaced` names an existing
-// file, the new file takes its permission bits (and, where allowed, its
-// owner and, on Linux, its extended attributes); otherwise it gets what an
-// ordinary new file gets. kNoFile on
-// failure, also when the name exists.
+// as unfinished: an interrupt removes it. It is its owner's alone (on POSIX
+// mode 0600) until keepFile: only the whole file gets the mode it keeps.
+// When `replaced` names an existing file, that is its permission bits (and,
+// where allowed, its owner and, on Linux, its extended attributes);
+// otherwise what an ordinary new file gets. kNoFile on failure, also when
+// the name exists.
 NativeFile createTemporaryFile(const std::string& path, const std::string& replaced);
+
+// Creates a new file that must not exist yet and stays its owner's alone
+// (mode 0600 on POSIX), remembered as unfinished like a temporary file.
+// Unlike a temporary file it stays when it is closed, also on Windows, so
+// that another library can open that same file by name afterwards.
+NativeFile createPrivateFile(const std::string& path);
+
+// Creates a new folder that must not exist yet, for this user alone (mode
+// 0700 on POSIX), and remembers it: an interrupt removes it (once the
+// unfinished files in it are gone). False when it cannot be made.
+bool createPrivateFolder(const std::string& path);
+// Removes such a folder, when it is empty, and forgets it.
+void removePrivateFolder(const std::string& path);
+
+// Why a folder could not take what the program had to write there: a file
+// of `largestFile` bytes and `total` bytes in all. The system's words for
+// a file-size limit below `largestFile` ("File too large") or for too
+// little room ("No space left on device", "Disk quota exceeded"), found by
+// asking for that room; empty when the room is there.
+std::string roomShortage(const std::string& folder, uint64_t largestFile, uint64_t total);
 
 // Opens an existing file that is not an ordinary one (a device, a pipe, a
 // terminal) for writing, as it is: nothing is created or truncated.
@@ -74,9 +95,10 @@ bool writeAll(NativeFile file, const char* data, size_t size, bool text = true);
 
 // Puts what was written on the disk itself.
 bool syncFile(NativeFile file);
-// Marks a whole temporary file to stay when it is closed. Until then, on
-// Windows, a temporary file goes when it is closed or when the program dies
-// in any way; elsewhere it stays until removed.
+// Marks a whole temporary file to stay when it is closed, and gives it the
+// mode it keeps. Until then, on Windows, a temporary file goes when it is
+// closed or when the program dies in any way; elsewhere it stays until
+// removed.
 bool keepFile(NativeFile file);
 bool closeFile(NativeFile file);
 
@@ -103,6 +125,13 @@ void removeTemporaryFile(const std::string& path);
 // program ends as an interrupted program does. A file-size limit makes
 // writes fail instead of ending the program.
 void installInterruptCleanup();
+
+// Sends what the program writes to standard error nowhere until
+// restoreStandardError, for a library that prints its own messages (with
+// names of working files) where the program says what went wrong itself.
+// Returns what restoreStandardError needs; -1 when nothing changed.
+int quietStandardError();
+void restoreStandardError(int saved);
 
 // Identity of a file or folder, whatever the name it was reached by: device
 // and inode on POSIX, volume serial number and file index on Windows.

@@ -4,6 +4,7 @@
 #include <limits.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -42,12 +43,26 @@ struct PendingFile {
   char path[PATH_MAX] = {};
 };
 PendingFile gPending[4];
+// The private folder that libxlsxwriter works in, removed once its files are.
+PendingFile gPendingFolder;
+
+// What a temporary file becomes once it is whole (keepFile): the mode it
+// keeps and the file whose extended attributes it takes. Never read by the
+// signal handler.
+struct Keeping {
+  int file;
+  mode_t mode;
+  std::string replaced;
+};
+std::vector<Keeping> gKeeping;
 
 void onEndingSignal(int signalNumber) {
   for (PendingFile& pending : gPending) {
     if (pending.used)
       unlink(pending.path);
   }
+  if (gPendingFolder.used)
+    rmdir(gPendingFolder.path);
   // Ended by the signal itself, so that the shell sees an interrupted program.
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
@@ -230,10 +245,15 @@ bool isWritable(const std::string& path) {
   return access(path.c_str(), W_OK) == 0;
 }
 
-NativeFile createTemporaryFile(const std::string& path, const std::string& replaced) {
+namespace {
+
+// Creates the file for its owner alone and remembers it as unfinished.
+int createUnfinished(const std::string& path) {
   const std::string absolute = absolutePath(path);
-  if (absolute.empty())
-    return kNoFile;
+  if (absolute.empty()) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   const SignalsHeld held;
   PendingFile* slot = nullptr;
   for (PendingFile& pending : gPending) {
@@ -242,26 +262,104 @@ NativeFile createTemporaryFile(const std::string& path, const std::string& repla
       break;
     }
   }
-  if (slot == nullptr)
-    return kNoFile;
-  // 0666 less the umask, as any new file gets it.
-  const int file = open(absolute.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+  if (slot == nullptr) {
+    errno = EMFILE;
+    return -1;
+  }
+  // Nobody else may open it before it is whole, whatever the umask.
+  const int file = open(absolute.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
   if (file < 0)
-    return kNoFile;  // errno stays: sigprocmask does not change it
+    return -1;  // errno stays: sigprocmask does not change it
   std::memcpy(slot->path, absolute.c_str(), absolute.size() + 1);
   slot->used = 1;
+  return file;
+}
+
+// The mode a new file gets from open(..., 0666): the umask taken off.
+mode_t ordinaryNewFileMode() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return 0666 & ~mask;
+}
+
+}  // namespace
+
+NativeFile createTemporaryFile(const std::string& path, const std::string& replaced) {
+  const int file = createUnfinished(path);
+  if (file < 0)
+    return kNoFile;
+  Keeping keeping{file, ordinaryNewFileMode(), std::string()};
   struct stat original;
   if (!replaced.empty() && stat(replaced.c_str(), &original) == 0) {
     // The owner first: changing it may clear the set-ID bits. Only root may
     // hand a file to another user, and an owner only to its own groups.
+    // With mode 0600 until it is whole, the new owner is the only one who
+    // may read it meanwhile.
     if (fchown(file, original.st_uid, original.st_gid) != 0 &&
         fchown(file, static_cast<uid_t>(-1), original.st_gid) != 0) {
       // The new file stays this process's, as a file it creates always is.
     }
-    fchmod(file, original.st_mode & 07777);
-    copyExtendedAttributes(replaced, file);
+    keeping.mode = original.st_mode & 07777;
+    keeping.replaced = replaced;
   }
+  gKeeping.push_back(keeping);
   return file;
+}
+
+NativeFile createPrivateFile(const std::string& path) {
+  const int file = createUnfinished(path);
+  return file < 0 ? kNoFile : file;
+}
+
+bool createPrivateFolder(const std::string& path) {
+  const std::string absolute = absolutePath(path);
+  if (absolute.empty()) {
+    errno = ENAMETOOLONG;
+    return false;
+  }
+  const SignalsHeld held;
+  if (gPendingFolder.used) {
+    errno = EMFILE;
+    return false;
+  }
+  if (mkdir(absolute.c_str(), 0700) != 0)
+    return false;
+  std::memcpy(gPendingFolder.path, absolute.c_str(), absolute.size() + 1);
+  gPendingFolder.used = 1;
+  return true;
+}
+
+void removePrivateFolder(const std::string& path) {
+  const SignalsHeld held;
+  rmdir(path.c_str());
+  if (gPendingFolder.used && absolutePath(path) == gPendingFolder.path)
+    gPendingFolder.used = 0;
+}
+
+std::string roomShortage(const std::string& folder, uint64_t largestFile, uint64_t total) {
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<uint64_t>(limit.rlim_cur) < largestFile) {
+    return std::strerror(EFBIG);
+  }
+  // Asks for the room itself, in a file of its own that has no name from
+  // the moment it is made: its room goes with its descriptor.
+  const std::string probe = folder + "/.qmxexport-room.tmp";
+  int error = 0;
+  {
+    const SignalsHeld held;
+    const int file = open(probe.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+    if (file < 0) {
+      error = errno;
+    } else {
+      unlink(probe.c_str());
+      error = posix_fallocate(file, 0, static_cast<off_t>(total));
+      close(file);
+    }
+  }
+  if (error == ENOSPC || error == EDQUOT || error == EFBIG || error == EIO)
+    return std::strerror(error);
+  return std::string();
 }
 
 NativeFile openForWriting(const std::string& path) {
@@ -293,11 +391,28 @@ bool syncFile(NativeFile file) {
   return fsync(descriptor(file)) == 0;
 }
 
-bool keepFile(NativeFile) {
+bool keepFile(NativeFile file) {
+  for (auto it = gKeeping.begin(); it != gKeeping.end(); ++it) {
+    if (it->file != descriptor(file))
+      continue;
+    // The mode first, then the extended attributes: a POSIX ACL among them
+    // sets the group bits itself, as on the replaced file.
+    const bool kept = fchmod(descriptor(file), it->mode) == 0;
+    if (kept && !it->replaced.empty())
+      copyExtendedAttributes(it->replaced, descriptor(file));
+    gKeeping.erase(it);
+    return kept;
+  }
   return true;
 }
 
 bool closeFile(NativeFile file) {
+  for (auto it = gKeeping.begin(); it != gKeeping.end(); ++it) {
+    if (it->file == descriptor(file)) {
+      gKeeping.erase(it);
+      break;
+    }
+  }
   return close(descriptor(file)) == 0;
 }
 
@@ -344,6 +459,29 @@ void installInterruptCleanup() {
   }
   // Past a file-size limit, writes fail and are reported like any other.
   signal(SIGXFSZ, SIG_IGN);
+}
+
+int quietStandardError() {
+  fflush(stderr);
+  const int saved = dup(STDERR_FILENO);
+  const int nowhere = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (saved < 0 || nowhere < 0 || dup2(nowhere, STDERR_FILENO) < 0) {
+    if (saved >= 0)
+      close(saved);
+    if (nowhere >= 0)
+      close(nowhere);
+    return -1;
+  }
+  close(nowhere);
+  return saved;
+}
+
+void restoreStandardError(int saved) {
+  if (saved < 0)
+    return;
+  fflush(stderr);
+  dup2(saved, STDERR_FILENO);
+  close(saved);
 }
 
 bool fileIdentity(const std::string& path, FileIdentity* identity) {

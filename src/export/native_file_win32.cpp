@@ -2,6 +2,10 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <fcntl.h>
+#include <io.h>
+#include <stdio.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -38,6 +42,8 @@ struct Unfinished {
 // has already closed and that may since name something else.
 CRITICAL_SECTION gLock;
 std::vector<Unfinished>* gPending = nullptr;
+// The private folders, removed once the files in them are.
+std::vector<std::wstring>* gPendingFolders = nullptr;
 bool gReady = false;
 
 void ensureReady() {
@@ -45,7 +51,9 @@ void ensureReady() {
     return;
   InitializeCriticalSection(&gLock);
   static std::vector<Unfinished> pending;
+  static std::vector<std::wstring> folders;
   gPending = &pending;
+  gPendingFolders = &folders;
   gReady = true;
 }
 
@@ -86,6 +94,8 @@ BOOL WINAPI onConsoleEvent(DWORD) {
     }
     DeleteFileW(file.name.c_str());
   }
+  for (const std::wstring& folder : *gPendingFolders)
+    RemoveDirectoryW(folder.c_str());
   ExitProcess(kInterruptedExitCode);
   return TRUE;
 }
@@ -305,24 +315,77 @@ bool isWritable(const std::string& path) {
   return true;
 }
 
-NativeFile createTemporaryFile(const std::string& path, const std::string&) {
-  // The new file takes the folder's permissions, as the file it replaces
-  // did; read-only files are never replaced (isWritable).
+namespace {
+
+// Creates the file, which must be new, and remembers it as unfinished.
+// When `deletesItself`, Windows deletes it with its last handle, so that a
+// process ended any way at all (the task manager, a crash) leaves nothing
+// behind; DELETE access is what the move needs anyway. Where the file
+// system cannot do that, the file is removed as before: by the console
+// handler or on failure.
+NativeFile createUnfinished(const std::string& path, bool deletesItself) {
   ensureReady();
   const std::wstring name = utf8ToWide(path);
-  // Until keepFile, Windows deletes the file with its last handle, so that
-  // a process ended any way at all (the task manager, a crash) leaves
-  // nothing behind. DELETE access is what the move needs anyway. Where the
-  // file system cannot do that, the file is removed as before: by the
-  // console handler or on failure.
   EnterCriticalSection(&gLock);
   const HANDLE file =
       CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
                   nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE)
-    gPending->push_back({name, file, setDeleteOnClose(file, true)});
+    gPending->push_back({name, file, deletesItself && setDeleteOnClose(file, true)});
   LeaveCriticalSection(&gLock);
   return file == INVALID_HANDLE_VALUE ? kNoFile : reinterpret_cast<NativeFile>(file);
+}
+
+}  // namespace
+
+NativeFile createTemporaryFile(const std::string& path, const std::string&) {
+  // The new file takes the folder's permissions, as the file it replaces
+  // did; read-only files are never replaced (isWritable).
+  return createUnfinished(path, true);
+}
+
+NativeFile createPrivateFile(const std::string& path) {
+  // It stays when closed: the same file is then opened again by name, and
+  // never created anew by a call that would take a file someone else put
+  // there meanwhile.
+  return createUnfinished(path, false);
+}
+
+bool createPrivateFolder(const std::string& path) {
+  ensureReady();
+  const std::wstring name = utf8ToWide(path);
+  EnterCriticalSection(&gLock);
+  const bool made = CreateDirectoryW(name.c_str(), nullptr) != 0;
+  if (made)
+    gPendingFolders->push_back(name);
+  LeaveCriticalSection(&gLock);
+  return made;
+}
+
+void removePrivateFolder(const std::string& path) {
+  ensureReady();
+  const std::wstring name = utf8ToWide(path);
+  EnterCriticalSection(&gLock);
+  RemoveDirectoryW(name.c_str());
+  for (auto it = gPendingFolders->begin(); it != gPendingFolders->end(); ++it) {
+    if (*it == name) {
+      gPendingFolders->erase(it);
+      break;
+    }
+  }
+  LeaveCriticalSection(&gLock);
+}
+
+std::string roomShortage(const std::string& folder, uint64_t, uint64_t total) {
+  // Windows has no file-size limit of its own; the room is what the
+  // volume has left for this user.
+  ULARGE_INTEGER available;
+  if (GetDiskFreeSpaceExW(utf8ToWide(folder).c_str(), &available, nullptr, nullptr) &&
+      available.QuadPart < total) {
+    SetLastError(ERROR_DISK_FULL);
+    return lastFileError();
+  }
+  return std::string();
 }
 
 bool narrowFolderName(const std::string& folder, std::string* narrow) {
@@ -465,6 +528,29 @@ void removeTemporaryFile(const std::string& path) {
 void installInterruptCleanup() {
   ensureReady();
   SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+}
+
+int quietStandardError() {
+  fflush(stderr);
+  const int saved = _dup(2);
+  const int nowhere = _open("NUL", _O_WRONLY);
+  if (saved < 0 || nowhere < 0 || _dup2(nowhere, 2) != 0) {
+    if (saved >= 0)
+      _close(saved);
+    if (nowhere >= 0)
+      _close(nowhere);
+    return -1;
+  }
+  _close(nowhere);
+  return saved;
+}
+
+void restoreStandardError(int saved) {
+  if (saved < 0)
+    return;
+  fflush(stderr);
+  _dup2(saved, 2);
+  _close(saved);
 }
 
 bool fileIdentity(const std::string& path, FileIdentity* identity) {

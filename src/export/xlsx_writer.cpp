@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "render/text_encoding.h"
@@ -251,6 +252,19 @@ void appendWorkbookRow(Workbook& workbook, const TransactionValues& values,
     }
   }
   ++workbook.nextRow;
+}
+
+uint64_t workbookRowBytes(const Workbook& w) {
+  if (w.sheet == nullptr || w.sheet->optimize_tmpfile == nullptr)
+    return 0;
+    // The position counts every byte handed to the stream, also those it
+    // could not write.
+#ifdef _WIN32
+  const int64_t position = _ftelli64(w.sheet->optimize_tmpfile);
+#else
+  const int64_t position = ftello(w.sheet->optimize_tmpfile);
+#endif
+  return position > 0 ? static_cast<uint64_t>(position) : 0;
 }
 
 bool closeWorkbook(Workbook& w, std::string* failure) {

@@ -68,8 +68,15 @@ bool beginWorkbook(Workbook& workbook, const std::string& path, const std::strin
 void appendWorkbookRow(Workbook& workbook, const TransactionValues& values,
                        const TransactionRow& row, bool rowIsUtf8);
 
+// How many bytes of rows libxlsxwriter has written to its working file so
+// far, kept or not: the most that file, and the sheet put together from it,
+// needed.
+uint64_t workbookRowBytes(const Workbook& workbook);
+
 // Writes the whole file. False, with the reason, when it could not be
-// written; the file may then be there in part.
+// written; the file may then be there in part. True does not say that it
+// is whole: libxlsxwriter does not check its writes to its working files
+// (see workbook_check.h).
 bool closeWorkbook(Workbook& workbook, std::string* failure);
 
 #endif  // QMX_EXPORT_XLSX_WRITER_H_
