@@ -157,6 +157,7 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
     bool error;
     std::string workbook = "";  // in the working folder, written instead of the CSV
     bool workbookOffered = true;
+    std::string qifFile = "";  // in the working folder
   };
   const std::string lines = expectedCsv_;
   const Case cases[] = {
@@ -183,7 +184,7 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
        "",
        false,
        "chosen.XLSX"},
-      {"a workbook named on the command line: the question offers only the CSV",
+      {"a workbook named on the command line: the question offers the other formats",
        {"-x", "named"},
        backup_,
        true,
@@ -194,6 +195,18 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
        false,
        "named.xlsx",
        false},
+      {"a second workbook refused, then a QIF file by its name",
+       {"-x", "named"},
+       backup_,
+       true,
+       "typed.xlsx\ntyped.qif",
+       0,
+       "",
+       "",
+       false,
+       "named.xlsx",
+       false,
+       "typed.qif"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -207,8 +220,11 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
     ASSERT_TRUE(type(session, c.folderAnswer + "\n"));
     if (c.saveQuestion) {
       ASSERT_TRUE(waitFor(session, kSavePrompt, afterFolder)) << session.screen;
-      EXPECT_NE(session.screen.find("Excel CSV File (*.csv)", afterFolder), std::string::npos);
-      EXPECT_EQ(session.screen.find("Excel Workbook (*.xlsx) with a name ending in .xlsx",
+      EXPECT_NE(session.screen.find("Save as CSV for spreadsheets (*.csv)", afterFolder),
+                std::string::npos);
+      EXPECT_NE(session.screen.find("QIF for finance programs (*.qif)", afterFolder),
+                std::string::npos);
+      EXPECT_EQ(session.screen.find("Excel workbook (*.xlsx), chosen by the name's ending",
                                     afterFolder) != std::string::npos,
                 c.workbookOffered)
           << session.screen;
@@ -222,6 +238,14 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
     if (!c.csvFile.empty()) {
       EXPECT_EQ(readFileBytes(work_ + "/" + c.csvFile), lines);
       unlink((work_ + "/" + c.csvFile).c_str());
+    }
+    if (!c.qifFile.empty()) {
+      EXPECT_NE(readFileBytes(work_ + "/" + c.qifFile).find("Grocer"), std::string::npos);
+      EXPECT_NE(session.screen.find(
+                    "typed.xlsx would be a second workbook: -x names one already.\r\nSave as"),
+                std::string::npos)
+          << session.screen;
+      unlink((work_ + "/" + c.qifFile).c_str());
     }
     if (!c.workbook.empty()) {
       EXPECT_EQ(readFileBytes(work_ + "/" + c.workbook).substr(0, 4), std::string("PK\3\4", 4));
