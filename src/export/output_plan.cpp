@@ -35,7 +35,20 @@ bool endsInExtension(const std::string& name, const std::string& extension) {
   return true;
 }
 
-#ifndef _WIN32
+#ifdef _WIN32
+// True for the console's names, in any letter case, also with an extension
+// or trailing dots and blanks, in any folder: CON, CONIN$, CONOUT$.
+bool isConsoleName(const std::string& name) {
+  const size_t start = name.find_last_of(kSeparators);
+  std::string base = name.substr(start == std::string::npos ? 0 : start + 1);
+  base = base.substr(0, base.find_first_of(". "));
+  for (char& c : base) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+  }
+  return base == "CON" || base == "CONIN$" || base == "CONOUT$";
+}
+#else
 // True for a name whose folder holds devices by their names: /dev itself,
 // and the folders of a process's open files (/dev/fd, /proc/self/fd). Its
 // subfolders (/dev/shm) hold ordinary files.
@@ -114,6 +127,10 @@ OutputName classifyOutputName(const std::string& name) {
     return OutputName::kFolder;
   if (isFolder(name))
     return OutputName::kFolder;
+#ifdef _WIN32
+  if (isConsoleName(name))
+    return OutputName::kConsole;
+#endif
   const PathKind kind = pathKind(name);
 #ifndef _WIN32
   if (inDeviceFolder(name) && kind != PathKind::kOther)
@@ -152,6 +169,10 @@ void planOutput(OutputPlan& plan, OutputKind kind, const std::string& name) {
       }
       break;
     }
+    case OutputName::kConsole:
+      fileName = name;
+      refusal = "Refusing to write " + name + ": it is the console, not a file";
+      break;
     case OutputName::kFile:
       fileName = completedFileName(name, format);
       if (isFolder(fileName))

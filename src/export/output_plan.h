@@ -81,6 +81,9 @@ enum class OutputName {
   // A name in /dev (or /dev/fd, /proc/self/fd) that leads to no device:
   // nothing there, or an ordinary file (standard output sent to a file).
   kNoDevice,
+  // Windows: the console (CON, CONOUT$, also with an extension), which
+  // shows the CSV lines anyway when no file is named.
+  kConsole,
 };
 OutputName classifyOutputName(const std::string& name);
 
