@@ -91,11 +91,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QMX_PACKAGE_CONTACT}")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "converts QMX handheld finance backups to CSV and QIF
+      "converts QMX handheld finance backups to CSV, QIF and Excel workbooks
 qmxexport reads the two Palm backup databases of the QMX handheld finance
 application, QMXListDB.pdb and QMXTransDB.pdb, and writes the transactions
-as CSV for spreadsheets and as QIF for personal-finance programs such as
-GnuCash and hledger. It only ever reads the backup files.")
+as CSV for spreadsheets, as an Excel workbook (.xlsx) with typed cells, and
+as QIF for personal-finance programs such as GnuCash and hledger. It only
+ever reads the backup files.")
 endif()
 
 set(CPACK_PACKAGE_NAME qmxexport)

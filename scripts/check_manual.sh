@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks the manual page and the installation: the page formats without a
 # single groff warning, every switch of the usage text has an entry in it,
+# every format of the save question is named in it,
 # and `cmake --install` puts the program and the page in place.
 # Usage: check_manual.sh BUILD_DIR (a configured and built tree).
 set -euo pipefail
@@ -23,6 +24,15 @@ tags=$(awk 'previous == ".TP" { print } { previous = $0 }' "$page" \
 for switch in $switches '-?' --help --version; do
   grep -qxF -- "$switch" <<<"$tags" || fail "switch $switch has no entry in $page"
 done
+
+# Every format the save question offers, by its text in the table of
+# formats, is named in the page.
+filters=$(grep -oE '"[^"]+ \(\*\.[a-z]+\)"' src/export/output_plan.cpp | tr -d '"')
+[ -n "$filters" ] || fail "found no formats in src/export/output_plan.cpp"
+page_text=$(sed -E 's/\\-/-/g; s/\\f[RBIP]//g; s/"//g' "$page")
+while read -r filter; do
+  grep -qF -- "$filter" <<<"$page_text" || fail "the save question's format \"$filter\" is not in $page"
+done <<<"$filters"
 
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT

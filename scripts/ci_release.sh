@@ -2,7 +2,9 @@
 # The packages as users get them, checked by continuous integration:
 #  - scripts/make_release.sh twice, each from its own clean clone: the two
 #    .deb files and the two zips must be the same bytes;
-#  - lintian reports no error on the .deb;
+#  - lintian reports no error on the .deb, and with --pedantic no missing
+#    hardening (fortified functions, full RELRO, immediate binding, PIE);
+#  - the .exe asks for ASLR and DEP (scripts/check_pe_hardening.sh);
 #  - the .deb installs with dpkg -i; from an unrelated folder the installed
 #    program converts the example backup to the expected CSV, byte for byte;
 #    man finds the manual page; dpkg -r leaves no file of the package behind;
@@ -13,7 +15,7 @@
 # Run as root (dpkg); installs lintian and Wine on Debian or Ubuntu.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh lintian man-db unzip wine64
+bash scripts/install_deps.sh lintian man-db unzip wine64 binutils-mingw-w64-x86-64
 repo=$(pwd)
 wine=${WINE:-$(command -v wine64 || echo /usr/lib/wine/wine64)}
 wineserver=${WINESERVER:-$(command -v wineserver || echo /usr/lib/wine/wineserver)}
@@ -41,6 +43,14 @@ echo "ci_release: two builds from clean clones gave the same bytes"
 
 lintian --fail-on error "$deb" || fail "lintian reports errors on $(basename "$deb")"
 echo "ci_release: lintian reports no error"
+# Hardening: fortified functions, full RELRO with immediate binding, PIE.
+# lintian names what is missing in tags beginning with hardening-, some of
+# them only among its pedantic and informational tags.
+lintian_report=$(lintian --pedantic --display-info "$deb" 2>&1 || true)
+if grep -E '^[A-Z]: [^ ]+: hardening-' <<<"$lintian_report"; then
+  fail "lintian reports missing hardening on $(basename "$deb")"
+fi
+echo "ci_release: lintian --pedantic shows no hardening tag"
 
 # The .deb, installed, used from an unrelated folder, and removed.
 if dpkg-query -W -f='${Status}' qmxexport 2>/dev/null | grep -q "installed"; then
@@ -87,6 +97,7 @@ mkdir -p "$WINEPREFIX"
 "$wineserver" -p
 timeout 300 "$wine" wineboot -i >/dev/null 2>&1
 unzip -q "$zip" -d "$WINEPREFIX/drive_c/qmxexport"
+bash scripts/check_pe_hardening.sh "$WINEPREFIX/drive_c/qmxexport/qmxexport.exe"
 mkdir -p "$WINEPREFIX/drive_c/example" "$WINEPREFIX/drive_c/out"
 cp examples/QMXListDB.pdb examples/QMXTransDB.pdb "$WINEPREFIX/drive_c/example/"
 (cd "$WINEPREFIX/drive_c/out" \

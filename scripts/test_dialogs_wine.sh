@@ -9,7 +9,9 @@
 # is saved in another folder; a name typed without its extension while
 # NAME.csv exists (the program's own question: kept, then replaced); a
 # Cyrillic folder chosen and a Cyrillic file name pasted; a workbook saved
-# by a name ending in .xlsx, and by the dialog's second filter.
+# by a name ending in .xlsx, and by the dialog's third filter; a QIF file by
+# its name and by the second filter; a second workbook refused when -x names
+# one; a double-click beside the backups asks where to save.
 #
 #   bash scripts/test_dialogs_wine.sh          # each scenario once
 #   RUNS=10 bash scripts/test_dialogs_wine.sh  # each scenario ten times
@@ -18,7 +20,8 @@
 # Ends with "N passed, N failed"; exit status 0 only when nothing failed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake g++ make g++-mingw-w64-x86-64 wine64 xvfb xdotool xclip
+bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake g++ make g++-mingw-w64-x86-64 wine64 xvfb xdotool xclip \
+  python3
 
 runs=${RUNS:-1}
 build=${BUILD_DIR:-build}
@@ -64,6 +67,8 @@ cp "$desktop/backup/QMXListDB.pdb" "$desktop/listonly/"
 "$linux_program" -l "$desktop/backup" -o "$work/expected.csv"
 sed 's/$/\r/' "$work/expected.csv" >"$work/expected-windows.csv"
 "$linux_program" -l "$desktop/backup" -x "$work/expected.xlsx"
+"$linux_program" -l "$desktop/backup" -q "$work/expected.qif"
+sed 's/$/\r/' "$work/expected.qif" >"$work/expected-windows.qif"
 
 # Every wait for the program is for something it does (a window shown, its
 # end) and ends as soon as that happens; the bound only stops a program that
@@ -266,8 +271,8 @@ scenario_workbook_named() {
   [ ! -s "$work/out" ] || fail "console output besides the workbook"
 }
 
-# The second filter of the save dialog, chosen by keyboard (from the name
-# into the file type list, one down), writes a workbook under a name typed
+# The third filter of the save dialog, chosen by keyboard (from the name
+# into the file type list, two down), writes a workbook under a name typed
 # without extension.
 scenario_workbook_filter() {
   rm -f "$work/start/filtered.xlsx" "$work/start/filtered.csv"
@@ -276,12 +281,127 @@ scenario_workbook_filter() {
   choose_folder b
   window "Save As" || return 0
   xdotool type --delay 20 "$(windows_path "$work/start/filtered")"
-  xdotool key Tab Down Return
+  xdotool key Tab Down Down Return
   finish 0
   cmp -s "$work/start/filtered.xlsx" "$work/expected.xlsx" || fail "filtered.xlsx differs"
   [ ! -e "$work/start/filtered.csv" ] && [ ! -e "$work/start/filtered" ] \
     || fail "a CSV file appeared beside filtered.xlsx"
   [ ! -s "$work/out" ] || fail "console output besides the workbook"
+}
+
+# The second filter, QIF for finance programs, writes a QIF file under a
+# name typed without extension; a name typed with .qif does so under any
+# filter.
+scenario_qif_filter() {
+  rm -f "$work/start/chosen.qif" "$work/start/typed.qif" "$work/start/chosen.csv"
+  start
+  save_as typed.qif || return 0
+  finish 0
+  cmp -s "$work/start/typed.qif" "$work/expected-windows.qif" || fail "typed.qif differs"
+  start
+  window "Browse for Folder" || return 0
+  choose_folder b
+  window "Save As" || return 0
+  xdotool type --delay 20 "$(windows_path "$work/start/chosen")"
+  xdotool key Tab Down Return
+  finish 0
+  cmp -s "$work/start/chosen.qif" "$work/expected-windows.qif" || fail "chosen.qif differs"
+  [ ! -e "$work/start/chosen" ] && [ ! -e "$work/start/chosen.csv" ] \
+    && [ ! -e "$work/start/typed.qif.csv" ] || fail "a CSV file beside the QIF files"
+  [ ! -s "$work/out" ] || fail "console output besides the QIF file"
+  rm -f "$work/start/chosen.qif" "$work/start/typed.qif"
+}
+
+# With -x naming the workbook, a name typed with .xlsx would be a second
+# one: the program says so and shows the dialog again.
+scenario_second_workbook() {
+  rm -f "$work/start/named.xlsx" "$work/start/second.xlsx" "$work/start/second.xlsx.csv"
+  start -x named.xlsx
+  save_as second.xlsx || return 0
+  window "Save As" || return 0  # the program's message, with the dialog's caption
+  local message
+  message=$(xdotool getwindowfocus)
+  # The trace writes the path's backslashes doubled.
+  local typed
+  typed=$(windows_path "$work/start/second.xlsx")
+  shows "${typed//\\/\\\\} would be a second workbook: -x names one already."
+  xdotool key Return
+  # The dialog comes again once the message has gone.
+  local deadline=$((SECONDS + hang))
+  while xdotool search --all --onlyvisible --pid "$pid" --name '^Save As$' 2>/dev/null \
+    | grep -qx "$message"; do
+    [ "$SECONDS" -lt "$deadline" ] || { fail "the message stays"; return 0; }
+    sleep 0.1
+  done
+  window "Save As" || return 0
+  xdotool key Escape
+  finish 0
+  cmp -s "$work/start/named.xlsx" "$work/expected.xlsx" || fail "named.xlsx differs"
+  [ ! -e "$work/start/second.xlsx" ] && [ ! -e "$work/start/second.xlsx.csv" ] \
+    || fail "a file for the second workbook appeared"
+  rm -f "$work/start/named.xlsx"
+}
+
+# Started by a double-click (a console of its own: here Wine on a
+# pseudo-terminal of its own, raw from the start as Wine's console wants it)
+# beside the backups, with nothing named: the save dialog comes up instead
+# of CSV lines in a window that closes, the file is written, and the window
+# waits for Enter, which is pressed once the prompt shows. The launcher ends
+# with the program's exit status, and keeps what the terminal showed.
+on_own_console() {
+  python3 - "$@" <<'PY'
+import os, pty, sys, tty
+out = open(os.environ["QMX_CONSOLE_OUT"], "wb")
+child, terminal = pty.fork()
+if child == 0:
+    tty.setraw(0)
+    os.execvp(sys.argv[1], sys.argv[1:])
+shown, prompted = b"", False
+while True:
+    try:
+        chunk = os.read(terminal, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    out.write(chunk)
+    out.flush()
+    shown += chunk
+    if not prompted and shown.rstrip(b"\x1b[?25h").endswith(b"Press Enter to close."):
+        prompted = True
+        os.write(terminal, b"\r")
+_, status = os.waitpid(child, 0)
+sys.exit(os.waitstatus_to_exitcode(status))
+PY
+}
+
+scenario_double_click() {
+  local beside="$work/beside"
+  rm -rf "$beside"
+  mkdir "$beside"
+  cp "$desktop/backup/"*.pdb "$beside/"
+  cd "$beside"
+  QMX_CONSOLE_OUT="$work/out" on_own_console "$wine" "$exe" &
+  pid=$!
+  cd - >/dev/null
+  # The program runs under the launcher: its window is found by name alone.
+  local id="" deadline=$((SECONDS + hang))
+  until [ -n "$id" ]; do
+    id=$(xdotool search --all --onlyvisible --name '^Save As$' 2>/dev/null | head -1)
+    if [ -z "$id" ] && { ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; }; then
+      fail "no Save As window; the console shows: $(tr -d '\r' <"$work/out" | head -c 300)"
+      return 0
+    fi
+    sleep 0.1
+  done
+  timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null
+  xdotool type --delay 20 "$(windows_path "$beside/clicked.csv")"
+  xdotool key Return
+  finish 0
+  grep -q "Done: 29 transactions exported to .*clicked.csv" "$work/out" \
+    || fail "the closing lines do not name clicked.csv: $(tr -d '\r' <"$work/out")"
+  grep -q '"01/02/2025"' "$work/out" && fail "CSV lines shown on the console"
+  cmp -s "$beside/clicked.csv" "$work/expected-windows.csv" || fail "clicked.csv differs"
 }
 
 # The scenarios note failures instead of stopping the script.
@@ -360,7 +480,7 @@ failed=0
 for run in $(seq "$runs"); do
   for scenario in ${SCENARIOS:-cancel wrong_folder new_file keep_existing replace_existing \
     qif_stays completed_name_kept completed_name_replaced cyrillic_names workbook_named \
-    workbook_filter}; do
+    workbook_filter qif_filter second_workbook double_click}; do
     problem=
     began=$(date +%s.%N)
     "scenario_$scenario"

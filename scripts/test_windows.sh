@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Cross-compiles qmxexport.exe with MinGW-w64 and checks it under Wine, with
 # no display (DISPLAY is cleared, so no dialog can wait for one):
+#  - it asks for ASLR and DEP (scripts/check_pe_hardening.sh);
 #  - its application manifest is embedded (resource 1 of type 24), declares
 #    longPathAware and the supported Windows versions, and Wine parses it;
 #  - against this machine's build (tests/windows_build_test.cpp and, on
@@ -87,6 +88,7 @@ if grep -q actctx <<<"$manifest_report"; then
   exit 1
 fi
 echo "test_windows: manifest embedded, longPathAware, supported Windows versions, read by Wine"
+bash scripts/check_pe_hardening.sh "$exe"
 
 export QMX_WINDOWS_PROGRAM="$exe" QMX_WINDOWS_RUNNER="$wine"
 timeout 900 "$build/tests/wine_tests"

@@ -15,7 +15,8 @@
 
 namespace {
 
-const std::vector<FileFilter> kCsvFilter = {{"Excel CSV File (*.csv)", "*.csv"}};
+const std::vector<OutputKind> kEveryFormat = {OutputKind::kCsvFile, OutputKind::kQifFile,
+                                              OutputKind::kXlsxFile};
 const char kErrorLine[] = "Error: Unable to locate QMX's backup files\n";
 
 // Each test works in a fresh folder that is also the current directory and
@@ -141,32 +142,62 @@ TEST_F(TerminalDialogsTest, FolderWithAnUnopenableFileSaysWhy) {
 
 TEST_F(TerminalDialogsTest, SaveQuestion) {
   makeFile("old.csv");
+  makeFile("old.xlsx");
   makeFolder("data.old");
+  makeFolder("folder.csv");
+  const OutputKind csv = OutputKind::kCsvFile;
+  const OutputKind qif = OutputKind::kQifFile;
+  const OutputKind workbook = OutputKind::kXlsxFile;
+  const std::vector<OutputKind> noWorkbook = {csv, qif};
   struct Case {
     const char* name;
     std::string input;
     std::string result;
+    OutputKind chosen;
     int replaceQuestions;
+    std::vector<OutputKind> offered = kEveryFormat;
+    const char* said = "";  // a line said before the question is asked again
   } cases[] = {
-      {"cancelled with an empty answer", "\n", "", 0},
-      {"cancelled at the end of input", "", "", 0},
-      {"relative name", "new.csv\n", path("new.csv"), 0},
-      {"name without extension, as typed", "new\n", path("new"), 0},
-      {"full path", path("new.csv") + "\n", path("new.csv"), 0},
-      {"existing file replaced", "old.csv\ny\n", path("old.csv"), 1},
-      {"existing file replaced, long yes", "old.csv\n YES\r\n", path("old.csv"), 1},
-      {"existing file kept, then another name", "old.csv\nn\nnew.csv\n", path("new.csv"), 1},
-      {"existing file kept by default", "old.csv\n\nnew.csv\n", path("new.csv"), 1},
-      {"existing file of the completed name", "old\nn\n\n", "", 1},
-      {"end of input at the replace question", "old.csv\n", "", 1},
-      {"folder, then a name", "data.old\nnew.csv\n", path("new.csv"), 0},
+      {"cancelled with an empty answer", "\n", "", csv, 0},
+      {"cancelled at the end of input", "", "", csv, 0},
+      {"relative name", "new.csv\n", path("new.csv"), csv, 0},
+      {"name without extension, as typed", "new\n", path("new"), csv, 0},
+      {"full path", path("new.csv") + "\n", path("new.csv"), csv, 0},
+      {"a workbook by its ending", "new.XLSX\n", path("new.XLSX"), workbook, 0},
+      {"a QIF file by its ending", "new.qif\n", path("new.qif"), qif, 0},
+      {"existing file replaced", "old.csv\ny\n", path("old.csv"), csv, 1},
+      {"existing file replaced, long yes", "old.csv\n YES\r\n", path("old.csv"), csv, 1},
+      {"existing file kept, then another name", "old.csv\nn\nnew.csv\n", path("new.csv"), csv, 1},
+      {"existing file kept by default", "old.csv\n\nnew.csv\n", path("new.csv"), csv, 1},
+      {"existing file of the completed name", "old\nn\n\n", "", csv, 1},
+      {"existing workbook", "old.xlsx\ny\n", path("old.xlsx"), workbook, 1},
+      {"end of input at the replace question", "old.csv\n", "", csv, 1},
+      {"folder, then a name", "data.old\nnew.csv\n", path("new.csv"), csv, 0, kEveryFormat,
+       "data.old is a folder.\n"},
+      {"name ending in a separator", "sub/\nnew.csv\n", path("new.csv"), csv, 0, kEveryFormat,
+       "sub/ is a folder.\n"},
+      {"completed name that is a folder", "folder\n\n", "", csv, 0, kEveryFormat,
+       "folder.csv is a folder.\n"},
+      {"a device, as it is", "/dev/null\n", "/dev/null", csv, 0},
+      {"a workbook named already", "book.xlsx\nbook.qif\n", path("book.qif"), qif, 0, noWorkbook,
+       " would be a second workbook: -x names one already.\n"},
   };
   for (const Case& c : cases) {
     std::istringstream answers(c.input);
     std::ostringstream prompts;
-    EXPECT_EQ(askCsvFile({answers, prompts, true}, kCsvFilter, 1), c.result) << c.name;
+    OutputKind chosen = csv;
+    EXPECT_EQ(askOutputFile({answers, prompts, true}, c.offered, &chosen), c.result) << c.name;
+    if (!c.result.empty()) {
+      EXPECT_EQ(chosen, c.chosen) << c.name;
+    }
     const std::string shown = prompts.str();
-    EXPECT_NE(shown.find("Excel CSV File (*.csv)"), std::string::npos) << c.name;
+    EXPECT_NE(shown.find("Save as CSV for spreadsheets (*.csv)"), std::string::npos)
+        << c.name << ": " << shown;
+    EXPECT_EQ(shown.find("Excel workbook (*.xlsx), chosen by the name's ending (empty for no "
+                         "file): ") != std::string::npos,
+              c.offered.size() == 3)
+        << c.name << ": " << shown;
+    EXPECT_NE(shown.find(c.said), std::string::npos) << c.name << ": " << shown;
     size_t questions = 0;
     for (size_t at = shown.find("replace it?"); at != std::string::npos;
          at = shown.find("replace it?", at + 1)) {
@@ -174,28 +205,29 @@ TEST_F(TerminalDialogsTest, SaveQuestion) {
     }
     EXPECT_EQ(questions, static_cast<size_t>(c.replaceQuestions)) << c.name << ": " << shown;
     if (c.replaceQuestions > 0) {
-      EXPECT_NE(shown.find(path("old.csv") + " already exists"), std::string::npos) << c.name;
+      EXPECT_NE(shown.find(path("old.")), std::string::npos) << c.name;
     }
   }
   EXPECT_EQ(readFileBytes(path("old.csv")), "x");
+  EXPECT_EQ(readFileBytes(path("old.xlsx")), "x");
 }
 
 TEST_F(TerminalDialogsTest, SaveQuestionWithoutTerminalAsksNothing) {
   std::istringstream answers("new.csv\n");
   std::ostringstream prompts;
-  EXPECT_EQ(askCsvFile({answers, prompts, false}, kCsvFilter, 1), "");
+  OutputKind chosen = OutputKind::kCsvFile;
+  EXPECT_EQ(askOutputFile({answers, prompts, false}, kEveryFormat, &chosen), "");
   EXPECT_EQ(prompts.str(), "");
 }
 
-TEST_F(TerminalDialogsTest, SaveQuestionNamesTheChosenFilter) {
-  const std::vector<FileFilter> filters = {{"First (*.a)", "*.a"}, {"Second (*.b)", "*.b"}};
-  for (int index : {0, 1, 2, 3}) {
-    std::istringstream answers("\n");
-    std::ostringstream prompts;
-    askCsvFile({answers, prompts, true}, filters, index);
-    const char* expected = index == 2 ? "Second (*.b)" : "First (*.a)";
-    EXPECT_NE(prompts.str().find(expected), std::string::npos) << "index " << index;
-  }
+// One format on offer (the others named on the command line): the question
+// names it alone.
+TEST_F(TerminalDialogsTest, SaveQuestionWithOneFormat) {
+  std::istringstream answers("\n");
+  std::ostringstream prompts;
+  OutputKind chosen = OutputKind::kCsvFile;
+  askOutputFile({answers, prompts, true}, {OutputKind::kCsvFile}, &chosen);
+  EXPECT_EQ(prompts.str(), "Save as CSV for spreadsheets (*.csv) (empty for no file): ");
 }
 
 }  // namespace

@@ -340,11 +340,10 @@ TEST_F(EndToEnd, ExtensionIsJudgedOnTheFileNameOnly) {
 
 TEST_F(EndToEnd, UnwritableOutputIsReportedAndLeavesNoFile) {
   writeStandardBackup();
-  std::filesystem::create_directories(folder_ + "/taken.csv");
-  ProgramResult r = run({"-o", "taken.csv", "-q", "fine.qif"});
+  ProgramResult r = run({"-o", "missing/x.csv", "-q", "fine.qif"});
   EXPECT_EQ(r.exitStatus, 1);
   EXPECT_EQ(r.err,
-            "Unable to write output file: taken.csv (Is a directory)\n"
+            "Unable to write output file: missing/x.csv (No such file or directory)\n"
             "Not written either, so that both outputs stay as they were: fine.qif\n");
   EXPECT_FALSE(fileExists(folder_ + "/fine.qif"));
 

@@ -478,7 +478,7 @@ std::vector<Case> cases() {
        exportWith({"-o", "out/folder.csv"}),
        1,
        "",
-       "Unable to write output file: out/folder.csv (Is a directory)\n",
+       "Refusing to write out/folder.csv: it names a folder, not a file\n",
        false,
        {},
        {"out/folder.csv"},

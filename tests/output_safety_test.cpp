@@ -107,8 +107,7 @@ TEST_F(OutputSafety, FailedRunsLeaveEveryFileAsItWas) {
        RunSettings()},
       {"a folder where the CSV file should go",
        {"-l", "db", "-o", "out/taken.csv", "-q", "out/x.qif"},
-       "Unable to write output file: out/taken.csv (Is a directory)\n"
-       "Not written either, so that both outputs stay as they were: out/x.qif\n",
+       "Refusing to write out/taken.csv: it names a folder, not a file\n",
        RunSettings()},
       {"a missing folder for the QIF file",
        {"-l", "db", "-o", "out/x.csv", "-q", "out/none/x.qif"},

@@ -157,6 +157,11 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
     bool error;
     std::string workbook = "";  // in the working folder, written instead of the CSV
     bool workbookOffered = true;
+    std::string qifFile = "";  // in the working folder
+    // A finance program's file chosen by its name (OFX, QFX, journal), and
+    // how it begins.
+    std::string financeFile = "";
+    std::string financeFileStart = "";
   };
   const std::string lines = expectedCsv_;
   const Case cases[] = {
@@ -183,7 +188,7 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
        "",
        false,
        "chosen.XLSX"},
-      {"a workbook named on the command line: the question offers only the CSV",
+      {"a workbook named on the command line: the question offers the other formats",
        {"-x", "named"},
        backup_,
        true,
@@ -194,9 +199,50 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
        false,
        "named.xlsx",
        false},
+      {"a second workbook refused, then a QIF file by its name",
+       {"-x", "named"},
+       backup_,
+       true,
+       "typed.xlsx\ntyped.qif",
+       0,
+       "",
+       "",
+       false,
+       "named.xlsx",
+       false,
+       "typed.qif"},
+      {"a QFX file chosen by its name",
+       {},
+       backup_,
+       true,
+       "bank.QFX",
+       0,
+       "",
+       "",
+       false,
+       "",
+       true,
+       "",
+       "bank.QFX",
+       "OFXHEADER:100\nDATA:OFXSGML\n"},
+      {"an OFX file chosen by its name, an OFX file on the command line refusing it",
+       {"-f", "named.ofx"},
+       backup_,
+       true,
+       "again.qfx\nbooks.journal",
+       0,
+       "",
+       "",
+       false,
+       "",
+       true,
+       "",
+       "books.journal",
+       "; An hledger journal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const bool ofxNamed = !c.arguments.empty() && c.arguments[0] == "-f";
     const std::string outputPath = backup_ + "/console.out";
     TerminalSession session;
     ASSERT_TRUE(start(session, work_, c.arguments, outputPath));
@@ -207,10 +253,20 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
     ASSERT_TRUE(type(session, c.folderAnswer + "\n"));
     if (c.saveQuestion) {
       ASSERT_TRUE(waitFor(session, kSavePrompt, afterFolder)) << session.screen;
-      EXPECT_NE(session.screen.find("Excel CSV File (*.csv)", afterFolder), std::string::npos);
-      EXPECT_EQ(session.screen.find("Excel Workbook (*.xlsx) with a name ending in .xlsx",
-                                    afterFolder) != std::string::npos,
+      EXPECT_NE(session.screen.find("Save as CSV for spreadsheets (*.csv)", afterFolder),
+                std::string::npos);
+      EXPECT_NE(session.screen.find("QIF for finance programs (*.qif)", afterFolder),
+                std::string::npos);
+      EXPECT_EQ(session.screen.find("Excel workbook (*.xlsx)", afterFolder) != std::string::npos,
                 c.workbookOffered)
+          << session.screen;
+      EXPECT_EQ(session.screen.find("OFX for finance programs (*.ofx), QFX for Quicken (*.qfx) or ",
+                                    afterFolder) != std::string::npos,
+                !ofxNamed)
+          << session.screen;
+      EXPECT_NE(session.screen.find("hledger journal (*.journal), chosen by the name's ending",
+                                    afterFolder),
+                std::string::npos)
           << session.screen;
       ASSERT_TRUE(type(session, c.saveAnswer + "\n"));
     }
@@ -223,9 +279,31 @@ TEST_F(TerminalSessionTest, QuestionsOnATerminal) {
       EXPECT_EQ(readFileBytes(work_ + "/" + c.csvFile), lines);
       unlink((work_ + "/" + c.csvFile).c_str());
     }
+    if (!c.qifFile.empty()) {
+      EXPECT_NE(readFileBytes(work_ + "/" + c.qifFile).find("Grocer"), std::string::npos);
+      EXPECT_NE(session.screen.find(
+                    "typed.xlsx would be a second workbook: -x names one already.\r\nSave as"),
+                std::string::npos)
+          << session.screen;
+      unlink((work_ + "/" + c.qifFile).c_str());
+    }
     if (!c.workbook.empty()) {
       EXPECT_EQ(readFileBytes(work_ + "/" + c.workbook).substr(0, 4), std::string("PK\3\4", 4));
       unlink((work_ + "/" + c.workbook).c_str());
+    }
+    if (!c.financeFile.empty()) {
+      const std::string path = work_ + "/" + c.financeFile;
+      EXPECT_EQ(readFileBytes(path).substr(0, c.financeFileStart.size()), c.financeFileStart);
+      unlink(path.c_str());
+    }
+    if (ofxNamed) {
+      EXPECT_NE(session.screen.find(
+                    "again.qfx would be a second QFX file: -f names one already.\r\nSave as"),
+                std::string::npos)
+          << session.screen;
+      const std::string path = work_ + "/named.ofx";
+      EXPECT_EQ(readFileBytes(path).substr(0, 13), "OFXHEADER:100");
+      unlink(path.c_str());
     }
     EXPECT_EQ(filesIn(work_), std::set<std::string>{}) << "no other file is written";
   }

@@ -82,6 +82,13 @@ TEST_F(Warnings, SaidOnStandardErrorWithOutputsUnchanged) {
       {{"-help"}, {}, "Warning: ignored unknown argument -help\n" + undated3},
       {{"-V"}, {}, "Warning: ignored unknown argument -V\n" + undated3},
       {{"?", "-r"}, {"-r"}, "Warning: ignored unknown argument ?\n"},
+      // A value switch at the end (`-x "$BOOK"` with BOOK unset) has no value.
+      {{"-c", "-x"},
+       {"-c"},
+       "Warning: ignored -x at the end of the command line: no value follows it\n"},
+      {{"-c", "-o", "c.csv", "-a"},
+       {"-c", "-o", "c.csv"},
+       "Warning: ignored -a at the end of the command line: no value follows it\n"},
       // A value switch takes the next argument whatever it is: nothing unknown.
       {{"-a", "-form", "-o", "-V.csv"},
        {"-a", "-form", "-o", "-V.csv"},
@@ -101,6 +108,11 @@ TEST_F(Warnings, SaidOnStandardErrorWithOutputsUnchanged) {
        "Warning: no account in the backup is named \"CH\xC3\x88QUE\"; the nearest names: "
        "\"Ch\xC3\xA8que Account\", \"Checking Old\", \"Cash\"\n"},
       {{"-a", "Unfiled"}, {"-a", "Unfiled"}, ""},
+      // A name that Windows-1252 cannot hold is shown as it was typed.
+      {{"-a", "\xE2\x82\xAC\xEF\xBF\xBD\xC3\xBE\xC3\xBF"},
+       {"-a", "\xE2\x82\xAC\xEF\xBF\xBD\xC3\xBE\xC3\xBF"},
+       "Warning: no account in the backup is named \"\xE2\x82\xAC\xEF\xBF\xBD\xC3\xBE\xC3\xBF\"; "
+       "the nearest names: \"Savings\", \"Visa Card\", \"Cash\"\n"},
       {{"-a", "ALL"}, {"-a", "ALL"}, undated3},
   };
   for (const auto& c : cases) {

@@ -304,8 +304,7 @@ TEST_F(Workbook, AllOrNothingWithTheOtherOutputs) {
   const Case cases[] = {
       {"a file-size limit", "out/x.xlsx", smallFiles, "Unable to write output file: out/x.xlsx ("},
       {"a folder where the workbook should go", "out/taken.xlsx", RunSettings(),
-       "Unable to write output file: out/taken.xlsx (Is a directory)\n"
-       "Not written either, so that all outputs stay as they were: out/x.csv\n"},
+       "Refusing to write out/taken.xlsx: it names a folder, not a file\n"},
       {"a missing folder", "out/none/x", RunSettings(),
        "Unable to write output file: out/none/x.xlsx (No such file or directory)\n"},
       {"a link to a backup", "out/backup.xlsx", RunSettings(),

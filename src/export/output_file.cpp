@@ -81,7 +81,10 @@ bool resolveLinks(const std::string& name, std::string* destination) {
     const LinkRead read = readLink(path, &target);
     if (read == LinkRead::kUnknown)
       return false;
-    if (read == LinkRead::kNotLink) {
+    // A link to a device, pipe or terminal is reached through the link
+    // itself: the links of /proc (/dev/stdout) hold texts such as
+    // "pipe:[1234]" that name no file.
+    if (read == LinkRead::kNotLink || pathKind(path) == PathKind::kOther) {
       *destination = path;
       return true;
     }

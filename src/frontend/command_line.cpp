@@ -145,8 +145,10 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
       ++i;
       continue;
     }
-    if (i + 1 >= arguments.size())
-      break;  // a value switch at the end has no value
+    if (i + 1 >= arguments.size()) {
+      commandLine.switchWithoutValue = name;  // a value switch at the end has no value
+      break;
+    }
     const std::string& value = arguments[i + 1];
     if (name == "-from") {
       commandLine.fromText = value;
@@ -154,6 +156,7 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
       commandLine.toText = value;
     } else if (name == "-a") {
       options.accountName = value;
+      commandLine.typedAccountName = value;
     } else if (name == "-D") {
       options.decimalSymbol = firstByte(value);
       commandLine.decimalSymbolValue = value;
@@ -204,17 +207,6 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
 
 namespace {
 
-// True when the whole text is well-formed UTF-8.
-bool isUtf8(const std::string& text) {
-  uint32_t codePoint = 0;
-  size_t length = 0;
-  for (size_t at = 0; at < text.size(); at += length) {
-    if (!decodeUtf8(text, at, codePoint, length))
-      return false;
-  }
-  return true;
-}
-
 // A symbol that would make the outputs' numbers or dates unreadable: empty
 // (3200.00 would read 320000), a digit, a double quote (the CSV's quote), a
 // carriage return or a line feed (a line break), and for the decimal symbol
@@ -243,7 +235,7 @@ bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::str
   for (const auto& s : symbols) {
     if (s.value.empty())
       continue;  // not given, or given empty: the parse has settled it
-    if (!argumentsAreUtf8 && !isUtf8(s.value))
+    if (!argumentsAreUtf8 && !isUtf8Text(s.value))
       continue;  // bytes: the first byte, as the parse took it
     const size_t length = utf8CharacterLength(s.value);
     if (length == 0) {
@@ -282,6 +274,16 @@ bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::str
                 c.unreadable + " would be unreadable)";
       return false;
     }
+  }
+  return true;
+}
+
+bool isUtf8Text(const std::string& text) {
+  uint32_t codePoint = 0;
+  size_t length = 0;
+  for (size_t at = 0; at < text.size(); at += length) {
+    if (!decodeUtf8(text, at, codePoint, length))
+      return false;
   }
   return true;
 }

@@ -33,6 +33,12 @@ struct CommandLine {
   std::string timeSeparatorValue;
   // The arguments that name no switch and are no switch's value, in order.
   std::vector<std::string> unknownArguments;
+  // A switch that takes a value given as the last argument, with no value
+  // after it (`-x "$BOOK"` with BOOK unset); empty when there is none.
+  std::string switchWithoutValue;
+  // The value of -a as it was typed, before settleSwitchTexts makes it the
+  // stored names' character set.
+  std::string typedAccountName;
 };
 
 // The separator that folder completion appends: '\' on Windows, '/' elsewhere.
@@ -55,7 +61,7 @@ bool isHelpRequest(const std::vector<std::string>& arguments);
 bool isVersionRequest(const std::vector<std::string>& arguments);
 
 // Walks the arguments after the program name; unknown ones are skipped and
-// kept in unknownArguments.
+// kept in unknownArguments, a value switch at the end in switchWithoutValue.
 void parseSwitches(const std::vector<std::string>& arguments, CommandLine& commandLine);
 
 // Makes the switch values text in the output's character set, once the whole
@@ -70,6 +76,9 @@ void parseSwitches(const std::vector<std::string>& arguments, CommandLine& comma
 // make numbers or dates unreadable (empty, a digit, a double quote, a line
 // break; a sign as the decimal symbol).
 bool settleSwitchTexts(CommandLine& commandLine, bool argumentsAreUtf8, std::string& refusal);
+
+// True when the whole text is well-formed UTF-8.
+bool isUtf8Text(const std::string& text);
 
 // Splits a Windows command line (in UTF-8) into its arguments, the program
 // name first, by the C runtime's rules, with one exception: in the value of

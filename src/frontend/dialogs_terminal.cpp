@@ -71,13 +71,16 @@ bool isYes(const std::string& reply) {
   return lower == "y" || lower == "yes";
 }
 
-// The description of the chosen filter (counted from 1), or of the first one
-// when the index is out of range.
-std::string filterDescription(const std::vector<FileFilter>& filters, int filterIndex) {
-  if (filters.empty())
-    return std::string();
-  const bool inRange = filterIndex >= 1 && static_cast<size_t>(filterIndex) <= filters.size();
-  return filters[inRange ? filterIndex - 1 : 0].description;
+// "Save as A, B or C, chosen by the name's ending", from the filters.
+std::string saveQuestion(const std::vector<FileFilter>& filters) {
+  std::string question = "Save as";
+  for (size_t i = 0; i < filters.size(); ++i) {
+    question += i == 0 ? " " : i + 1 == filters.size() ? " or " : ", ";
+    question += filters[i].description;
+  }
+  if (filters.size() > 1)
+    question += ", chosen by the name's ending";
+  return question;
 }
 
 }  // namespace
@@ -124,19 +127,13 @@ bool askBackupFolder(const TerminalIo& io, std::string& databaseFolder) {
   return false;
 }
 
-std::string askCsvFile(const TerminalIo& io, const std::vector<FileFilter>& filters,
-                       int filterIndex, int* chosenFilter) {
-  if (!io.interactive)
+std::string askOutputFile(const TerminalIo& io, const std::vector<OutputKind>& offered,
+                          OutputKind* chosen) {
+  if (!io.interactive || offered.empty())
     return std::string();
-  const std::string kind = filterDescription(filters, filterIndex);
-  std::string workbookHint;
-  for (size_t i = 0; i < filters.size(); ++i) {
-    if (isWorkbookFilter(filters, static_cast<int>(i + 1)))
-      workbookHint = ", or as " + filters[i].description + " with a name ending in .xlsx";
-  }
+  const std::string question = saveQuestion(offeredFilters(offered));
   for (;;) {
-    io.prompts << "Save as" << (kind.empty() ? "" : " " + kind) << workbookHint
-               << " (empty for no file): " << std::flush;
+    io.prompts << question << " (empty for no file): " << std::flush;
     std::string answer;
     if (!readLine(io, answer))
       return std::string();
@@ -144,18 +141,21 @@ std::string askCsvFile(const TerminalIo& io, const std::vector<FileFilter>& filt
     if (path.empty())
       return path;
     // The export completes the name; the file at risk is the completed one.
-    const int filter = filterOfAnswer(path, filters, filterIndex);
-    if (chosenFilter != nullptr)
-      *chosenFilter = filter;
-    const std::string written = savedFileName(path, filters, filter);
-    struct stat status;
-    if (stat(written.c_str(), &status) != 0)
-      return path;
-    if (S_ISDIR(status.st_mode)) {
-      io.prompts << written << " is a folder.\n";
+    const SavedFile saved = savedFile(path, offered, offered.front());
+    if (!saved.refusal.empty()) {
+      io.prompts << saved.refusal << ".\n";
       continue;
     }
-    io.prompts << written << " already exists.\nDo you want to replace it? [y/N] " << std::flush;
+    const OutputName kind = classifyOutputName(path);
+    if (kind == OutputName::kFolder || classifyOutputName(saved.name) == OutputName::kFolder) {
+      io.prompts << (kind == OutputName::kFolder ? path : saved.name) << " is a folder.\n";
+      continue;
+    }
+    *chosen = saved.kind;
+    struct stat status;
+    if (kind == OutputName::kDevice || stat(saved.name.c_str(), &status) != 0)
+      return path;
+    io.prompts << saved.name << " already exists.\nDo you want to replace it? [y/N] " << std::flush;
     std::string reply;
     if (!readLine(io, reply))
       return std::string();
@@ -169,8 +169,8 @@ bool browseForBackupFolder(WindowHandle /*owner*/, std::string& databaseFolder) 
   return askBackupFolder(io, databaseFolder);
 }
 
-std::string askCsvFileName(WindowHandle /*owner*/, const std::vector<FileFilter>& filters,
-                           int filterIndex, int* chosenFilter) {
+std::string askOutputFileName(WindowHandle /*owner*/, const std::vector<OutputKind>& offered,
+                              OutputKind* chosen) {
   const TerminalIo io{std::cin, std::cerr, isatty(STDIN_FILENO) == 1};
-  return askCsvFile(io, filters, filterIndex, chosenFilter);
+  return askOutputFile(io, offered, chosen);
 }

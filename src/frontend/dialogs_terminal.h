@@ -28,13 +28,13 @@ std::string answeredFolder(const std::string& answer);
 // answer or the end of input cancels (false, nothing printed).
 bool askBackupFolder(const TerminalIo& io, std::string& databaseFolder);
 
-// The save question. Not interactive, cancelled or at the end of input: empty.
-// Otherwise the full path of the answer; when the file the export would write
-// exists, it is replaced only after a yes, and a no asks for a name again.
-// `chosenFilter`, when given, gets the filter the answer stands for
-// (filterOfAnswer). With a workbook filter on offer the question says that
-// a name ending in .xlsx saves a workbook.
-std::string askCsvFile(const TerminalIo& io, const std::vector<FileFilter>& filters,
-                       int filterIndex, int* chosenFilter = nullptr);
+// The save question, offering the formats `offered` (not empty); the
+// first is taken for a name whose ending is no format's. Not interactive,
+// cancelled or at the end of input: empty. Otherwise the full path of the
+// answer, with `chosen` set to its format (savedFile); when the file the
+// export would write exists, it is replaced only after a yes, and a no, a
+// folder or a format the command line names already asks for a name again.
+std::string askOutputFile(const TerminalIo& io, const std::vector<OutputKind>& offered,
+                          OutputKind* chosen);
 
 #endif  // QMX_FRONTEND_DIALOGS_TERMINAL_H_

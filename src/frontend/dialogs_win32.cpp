@@ -158,13 +158,16 @@ bool browseForBackupFolder(WindowHandle owner, std::string& databaseFolder) {
   return false;
 }
 
-std::string askCsvFileName(WindowHandle owner, const std::vector<FileFilter>& filters,
-                           int filterIndex, int* chosenFilter) {
+std::string askOutputFileName(WindowHandle owner, const std::vector<OutputKind>& offered,
+                              OutputKind* chosen) {
   HWND window = static_cast<HWND>(owner);
+  if (offered.empty())
+    return std::string();
+  const std::vector<FileFilter> filters = offeredFilters(offered);
   const std::wstring startFolder = currentDirectory();
   for (;;) {
-    int selected = filterIndex;
-    const std::string path = showSaveDialog(window, filters, filterIndex, startFolder, &selected);
+    int selected = 1;
+    const std::string path = showSaveDialog(window, filters, 1, startFolder, &selected);
     // Browsing in the dialog moves the current directory; relative names from
     // the command line (the QIF file) must still mean the folder they were
     // given in.
@@ -172,23 +175,28 @@ std::string askCsvFileName(WindowHandle owner, const std::vector<FileFilter>& fi
       SetCurrentDirectoryW(startFolder.c_str());
     if (path.empty())
       return path;
-    // The export completes the name. The dialog asked about the name as
-    // typed; when completing changes it, the file at risk is another one.
-    const int filter = filterOfAnswer(path, filters, selected);
-    if (chosenFilter != nullptr)
-      *chosenFilter = filter;
-    const std::string written = savedFileName(path, filters, filter);
-    if (written == path)
-      return path;
-    const DWORD attributes = GetFileAttributesW(utf8ToWide(written).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES)
-      return path;
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-      MessageBoxW(window, utf8ToWide(written + " is a folder.").c_str(), L"Save As",
+    const bool inRange = selected >= 1 && static_cast<size_t>(selected) <= offered.size();
+    const SavedFile saved =
+        savedFile(path, offered, offered[inRange ? static_cast<size_t>(selected) - 1 : 0]);
+    if (!saved.refusal.empty()) {
+      MessageBoxW(window, utf8ToWide(saved.refusal + ".").c_str(), L"Save As",
                   MB_OK | MB_ICONWARNING);
       continue;
     }
-    const std::string question = written + " already exists.\nDo you want to replace it?";
+    *chosen = saved.kind;
+    // The export completes the name. The dialog asked about the name as
+    // typed; when completing changes it, the file at risk is another one.
+    if (saved.name == path)
+      return path;
+    const DWORD attributes = GetFileAttributesW(utf8ToWide(saved.name).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+      return path;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      MessageBoxW(window, utf8ToWide(saved.name + " is a folder.").c_str(), L"Save As",
+                  MB_OK | MB_ICONWARNING);
+      continue;
+    }
+    const std::string question = saved.name + " already exists.\nDo you want to replace it?";
     if (MessageBoxW(window, utf8ToWide(question).c_str(), L"Confirm Save As",
                     MB_YESNO | MB_ICONWARNING) == IDYES) {
       return path;

@@ -53,41 +53,31 @@ std::string missingBackupsLine(const std::string& databaseFolder) {
   return "Looked in " + folder + ": " + missing[0] + " and " + missing[1] + " are not there";
 }
 
-int filterOfAnswer(const std::string& answer, const std::vector<FileFilter>& filters,
-                   int selected) {
-  auto lower = [](std::string text) {
-    for (char& c : text) {
-      if (c >= 'A' && c <= 'Z')
-        c = static_cast<char>(c - 'A' + 'a');
-    }
-    return text;
-  };
-  const std::string name = lower(answer);
-  for (size_t i = 0; i < filters.size(); ++i) {
-    const std::string& pattern = filters[i].pattern;
-    if (pattern.size() < 3 || pattern.compare(0, 2, "*.") != 0)
-      continue;
-    const std::string extension = lower(pattern.substr(1));
-    if (name.size() > extension.size() &&
-        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
-      return static_cast<int>(i + 1);
-    }
+std::vector<FileFilter> offeredFilters(const std::vector<OutputKind>& offered) {
+  std::vector<FileFilter> filters;
+  for (OutputKind kind : offered) {
+    const OutputFormat& format = outputFormat(kind);
+    filters.push_back({format.filter, std::string("*") + format.extension});
   }
-  return selected;
+  return filters;
 }
 
-bool isWorkbookFilter(const std::vector<FileFilter>& filters, int index) {
-  return index >= 1 && static_cast<size_t>(index) <= filters.size() &&
-         filters[static_cast<size_t>(index) - 1].pattern == "*.xlsx";
-}
-
-std::string savedFileName(const std::string& answer, const std::vector<FileFilter>& filters,
-                          int chosenFilter) {
-  std::string name = answer;
-  if (isWorkbookFilter(filters, chosenFilter)) {
-    completeWorkbookName(name);
-  } else {
-    completeOutputName(name, ".csv");
+SavedFile savedFile(const std::string& answer, const std::vector<OutputKind>& offered,
+                    OutputKind selected) {
+  SavedFile saved;
+  saved.kind = selected;
+  const OutputFormat* named = formatOfName(answer);
+  if (named != nullptr) {
+    bool onOffer = false;
+    for (OutputKind kind : offered)
+      onOffer = onOffer || kind == named->kind;
+    if (!onOffer) {
+      saved.refusal = answer + " would be a second " + named->noun + ": " + named->switchName +
+                      " names one already";
+      return saved;
+    }
+    saved.kind = named->kind;
   }
-  return name;
+  saved.name = plannedFileName(answer, saved.kind);
+  return saved;
 }

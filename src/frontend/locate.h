@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "export/output_plan.h"
+
 extern const char kListDatabaseFileName[];         // "QMXListDB.pdb"
 extern const char kTransactionDatabaseFileName[];  // "QMXTransDB.pdb"
 
@@ -19,7 +21,7 @@ extern const char kBackupFilesMissingCaption[];  // "Error"
 using WindowHandle = void*;
 
 struct FileFilter {
-  std::string description;  // "Excel CSV File (*.csv)"
+  std::string description;  // "CSV for spreadsheets (*.csv)"
   std::string pattern;      // "*.csv"
 };
 
@@ -53,23 +55,29 @@ std::string missingBackupsLine(const std::string& databaseFolder);
 // standard error, followed by missingBackupsLine.
 bool browseForBackupFolder(WindowHandle owner, std::string& databaseFolder);
 
-// Asks for the CSV file. The full path of the chosen file, or empty when the
-// question was cancelled. `chosenFilter`, when given, gets the filter the
-// answer stands for (1-based, see filterOfAnswer).
-std::string askCsvFileName(WindowHandle owner, const std::vector<FileFilter>& filters,
-                           int filterIndex, int* chosenFilter = nullptr);
+// Asks where the export goes (the save question), offering the formats
+// `offered`, the first selected. The full path of the chosen file as given
+// (the export completes it), or empty when the question was cancelled;
+// `chosen` then holds the format it stands for (savedFile).
+std::string askOutputFileName(WindowHandle owner, const std::vector<OutputKind>& offered,
+                              OutputKind* chosen);
 
-// The filter (1-based) an answer to the save question stands for: the
-// first whose extension ("*.xlsx") the name ends in, in any letter case;
-// else the one selected.
-int filterOfAnswer(const std::string& answer, const std::vector<FileFilter>& filters, int selected);
+// The filters of the save question for the formats on offer:
+// "CSV for spreadsheets (*.csv)" with "*.csv", ...
+std::vector<FileFilter> offeredFilters(const std::vector<OutputKind>& offered);
 
-// True when the filter (1-based) is the workbook's ("*.xlsx").
-bool isWorkbookFilter(const std::vector<FileFilter>& filters, int index);
-
-// The name the export writes for an answer to the save question: completed
-// as a workbook under a workbook filter, else as a CSV file.
-std::string savedFileName(const std::string& answer, const std::vector<FileFilter>& filters,
-                          int chosenFilter);
+// What an answer to the save question writes: the format whose extension
+// the name ends in (in any letter case), else the one selected, and the
+// name the export gives the file (plannedFileName). An extension of a
+// format that is not on offer, because the command line names that file
+// already, gets `refusal` instead: "NAME would be a second workbook: -x
+// names one already".
+struct SavedFile {
+  OutputKind kind = OutputKind::kCsvFile;
+  std::string name;
+  std::string refusal;
+};
+SavedFile savedFile(const std::string& answer, const std::vector<OutputKind>& offered,
+                    OutputKind selected);
 
 #endif  // QMX_FRONTEND_LOCATE_H_

@@ -41,6 +41,10 @@ void waitForEnter(const std::string& prompt);
 // true elsewhere.
 bool desktopIsVisible();
 
+// True when the name is a terminal or console (/dev/tty, /dev/stdout on a
+// terminal, CON), which shows text to a person.
+bool isTerminalName(const std::string& path);
+
 enum class OpenResult {
   kOpened,   // it can be opened for reading
   kMissing,  // nothing of that name (or a folder on the way is missing)

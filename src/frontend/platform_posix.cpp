@@ -28,6 +28,18 @@ bool desktopIsVisible() {
   return true;
 }
 
+bool isTerminalName(const std::string& path) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0 || !S_ISCHR(status.st_mode))
+    return false;
+  const int file = open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (file < 0)
+    return false;
+  const bool terminal = isatty(file) == 1;
+  close(file);
+  return terminal;
+}
+
 OpenResult tryOpenForReading(const std::string& path, std::string& reason) {
   // A pipe or socket is not opened, since a pipe would wait for a writer: it
   // counts as there, and the database reader then refuses it by name.

@@ -205,6 +205,18 @@ void waitForEnter(const std::string& prompt) {
   }
 }
 
+bool isTerminalName(const std::string& path) {
+  const HANDLE file =
+      CreateFileW(utf8ToWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE)
+    return false;
+  DWORD mode = 0;
+  const bool console = GetFileType(file) == FILE_TYPE_CHAR && GetConsoleMode(file, &mode) != 0;
+  CloseHandle(file);
+  return console;
+}
+
 bool desktopIsVisible() {
   USEROBJECTFLAGS flags{};
   DWORD needed = 0;

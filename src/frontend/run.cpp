@@ -11,6 +11,7 @@
 #include "frontend/account_names.h"
 #include "frontend/command_line.h"
 #include "frontend/locate.h"
+#include "frontend/platform.h"
 #include "frontend/version.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
@@ -47,17 +48,39 @@ struct NamedOutput {
 };
 std::vector<NamedOutput> plannedOutputs(const OutputPlan& plan) {
   std::vector<NamedOutput> outputs;
-  if (plan.writeCsvFile)
-    outputs.push_back({"CSV", plan.csvFileName});
-  if (plan.writeQifFile)
-    outputs.push_back({"QIF", plan.qifFileName});
-  if (plan.writeOfxFile)
-    outputs.push_back({plan.ofxIsQfx ? "QFX" : "OFX", plan.ofxFileName});
-  if (plan.writeXlsxFile)
-    outputs.push_back({"workbook", plan.xlsxFileName});
-  if (plan.writeJournalFile)
-    outputs.push_back({"journal", plan.journalFileName});
+  for (const OutputFormat& format : outputFormats()) {
+    // The QFX format is the OFX file's other flavour, listed as the OFX file.
+    if (!(plan.*format.write) || format.kind == OutputKind::kQfxFile)
+      continue;
+    const bool qfx = format.kind == OutputKind::kOfxFile && plan.ofxIsQfx;
+    outputs.push_back({qfx ? "QFX" : format.what, plan.*format.fileName});
+  }
   return outputs;
+}
+
+// A workbook is no text: written to a terminal it would show as noise and
+// may leave the terminal in a state of its own.
+bool workbookIsSafe(const OutputPlan& plan, std::ostream& err) {
+  if (!plan.writeXlsxFile || !isTerminalName(plan.xlsxFileName))
+    return true;
+  err << "Refusing to write the workbook to " << plan.xlsxFileName
+      << ": it is a terminal; give -x a file name, or send it through a pipe\n";
+  return false;
+}
+
+// Asks where the export goes, offering every format that the command line
+// has not named already (the CSV first), and adds the answer to the plan.
+// A cancelled question adds nothing.
+void askForOutput(OutputPlan& plan) {
+  std::vector<OutputKind> offered;
+  for (const OutputFormat& format : outputFormats()) {
+    if (!(plan.*format.write))
+      offered.push_back(format.kind);
+  }
+  OutputKind chosen = offered.front();
+  const std::string name = askOutputFileName(nullptr, offered, &chosen);
+  if (!name.empty())
+    planOutput(plan, chosen, name);
 }
 
 // Refuses outputs that are, or may be, a backup database or each other,
@@ -171,12 +194,16 @@ bool reportOutputs(const ExportOutcome& outcome, const OutputPlan& plan, std::os
 }
 
 // Says that -a names no account of the backup, and which names come nearest.
-void warnIfUnknownAccount(const ListDatabase& listDatabase, const RunOptions& options,
+void warnIfUnknownAccount(const ListDatabase& listDatabase, const CommandLine& commandLine,
                           std::ostream& err) {
+  const RunOptions& options = commandLine.options;
   if (accountNameIsKnown(listDatabase, options))
     return;
+  // As typed: UTF-8 text as it is (also a name Windows-1252 cannot hold),
+  // a terminal's Windows-1252 bytes as their characters.
+  const std::string& value = commandLine.typedAccountName;
   const std::string typed =
-      options.utf8Output ? options.accountName : windows1252ToUtf8(options.accountName);
+      options.utf8Output || isUtf8Text(value) ? value : windows1252ToUtf8(value);
   err << "Warning: no account in the backup is named \"" << typed << "\"";
   const std::vector<std::string> nearest = nearestAccountNames(listDatabase, options, 3);
   for (size_t i = 0; i < nearest.size(); ++i)
@@ -270,6 +297,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   parseSwitches(switches, commandLine);
   for (const std::string& argument : commandLine.unknownArguments)
     err << "Warning: ignored unknown argument " << argument << "\n";
+  if (!commandLine.switchWithoutValue.empty()) {
+    err << "Warning: ignored " << commandLine.switchWithoutValue
+        << " at the end of the command line: no value follows it\n";
+  }
   RunOptions& options = commandLine.options;
   std::string refusal;
   if (!settleSwitchTexts(commandLine, kArgumentsAreUtf8 || options.utf8Output, refusal)) {
@@ -279,6 +310,16 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
 
   if (!resolveDate(commandLine.fromText, options, &options.fromDay, err) ||
       !resolveDate(commandLine.toText, options, &options.toDay, err)) {
+    return 1;
+  }
+
+  OutputPlan plan =
+      makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName, commandLine.writeQifFile,
+                     commandLine.qifFileName, commandLine.writeXlsxFile, commandLine.xlsxFileName,
+                     commandLine.writeOfxFile, commandLine.ofxFileName,
+                     commandLine.writeJournalFile, commandLine.journalFileName);
+  if (!plan.refusal.empty()) {
+    err << plan.refusal << "\n";
     return 1;
   }
 
@@ -293,35 +334,22 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
       summary.noFolderChosen = true;
       return 1;
     }
-    if (!commandLine.writeCsvFile) {
-      // The workbook is offered too, unless -x names one already; the CSV
-      // stays first and selected.
-      std::vector<FileFilter> filters = {{"Excel CSV File (*.csv)", "*.csv"}};
-      if (!commandLine.writeXlsxFile)
-        filters.push_back({"Excel Workbook (*.xlsx)", "*.xlsx"});
-      int chosenFilter = 1;
-      const std::string name = askCsvFileName(nullptr, filters, 1, &chosenFilter);
-      if (!name.empty() && isWorkbookFilter(filters, chosenFilter)) {
-        commandLine.xlsxFileName = name;
-        commandLine.writeXlsxFile = true;
-      } else if (!name.empty()) {
-        commandLine.csvFileName = name;
-        commandLine.writeCsvFile = true;
-      }
-    }
+    if (!plan.writeCsvFile)
+      askForOutput(plan);
+  } else if (plan.csvToStandardOutput() && consoleClosesWithProgram()) {
+    // Started by a double-click beside the backups: CSV lines in a window
+    // that closes would be lost, so the export is given a file instead.
+    askForOutput(plan);
   }
 
   const std::string listPath = commandLine.databaseFolder + kListDatabaseFileName;
   const std::string transactionPath = commandLine.databaseFolder + kTransactionDatabaseFileName;
-  const OutputPlan basePlan =
-      makeOutputPlan(commandLine.writeCsvFile, commandLine.csvFileName, commandLine.writeQifFile,
-                     commandLine.qifFileName, commandLine.writeXlsxFile, commandLine.xlsxFileName,
-                     commandLine.writeOfxFile, commandLine.ofxFileName);
-  OutputPlan plan = basePlan;
-  if (commandLine.writeJournalFile)
-    planJournalFile(plan, commandLine.journalFileName);
+  if (!plan.refusal.empty()) {
+    err << plan.refusal << "\n";
+    return 1;
+  }
   if (!standardOutputIsSafe({listPath, transactionPath}, err) ||
-      !outputsAreSafe(plan, {listPath, transactionPath}, err)) {
+      !outputsAreSafe(plan, {listPath, transactionPath}, err) || !workbookIsSafe(plan, err)) {
     return 1;
   }
 
@@ -339,7 +367,7 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     return 1;
   }
   warnIfDamaged(transactionPath, transactionDatabase.damage, err);
-  warnIfUnknownAccount(listDatabase, options, err);
+  warnIfUnknownAccount(listDatabase, commandLine, err);
   const bool damaged = listDatabase.damage.damaged() || transactionDatabase.damage.damaged();
   if (damaged && !damagedExportReplacesNothing(plan, err))
     return 1;
@@ -350,16 +378,8 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
   summary.exportedTransactions = outcome.counts.exportedTransactions;
   summary.csvToStandardOutput = plan.csvToStandardOutput();
   if (whole) {
-    if (plan.writeCsvFile)
-      summary.writtenFiles.push_back(plan.csvFileName);
-    if (plan.writeQifFile)
-      summary.writtenFiles.push_back(plan.qifFileName);
-    if (plan.writeOfxFile)
-      summary.writtenFiles.push_back(plan.ofxFileName);
-    if (plan.writeXlsxFile)
-      summary.writtenFiles.push_back(plan.xlsxFileName);
-    if (plan.writeJournalFile)
-      summary.writtenFiles.push_back(plan.journalFileName);
+    for (const NamedOutput& output : plannedOutputs(plan))
+      summary.writtenFiles.push_back(output.name);
   }
   reportUndated(outcome, err);
   reportUnbookable(outcome, plan, options, err);
