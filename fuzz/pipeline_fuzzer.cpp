@@ -1,7 +1,10 @@
 // The whole way from file bytes to output: both databases carved from one
 // input, run options picked by its head, the export written into memory as
-// CSV and QIF. Besides the sanitizers it checks that the QIF output never
-// changes the CSV lines, and that -t never changes the CSV.
+// CSV and QIF, and as OFX and journal. Besides the sanitizers it checks that
+// the QIF, OFX and journal outputs never change the CSV lines, that -t never
+// changes the CSV, that the OFX file holds one entry for each transaction it
+// does not report as left out, and that no control character but the line
+// feed reaches the OFX file or the journal.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +13,7 @@
 #include <vector>
 
 #include "export/export_driver.h"
+#include "export/ofx_writer.h"
 #include "fuzz_checks.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
@@ -37,6 +41,41 @@ std::string accountChoice(unsigned choice, const ListDatabase& listDatabase) {
     default:
       return "All";
   }
+}
+
+bool onlyLineFeedsAmongControls(const std::string& text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && byte != '\n') || byte == 0x7F)
+      return false;
+  }
+  return true;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+    ++count;
+  return count;
+}
+
+// The export once more with the OFX document and the journal beside the CSV.
+void checkFinanceOutputs(const ListDatabase& listDatabase,
+                         const TransactionDatabase& transactionDatabase, const RunOptions& options,
+                         const std::string& csvLines) {
+  std::ostringstream csv;
+  std::ostringstream journal;
+  OfxDocument ofx;
+  ofx.utf8 = options.utf8Output;
+  const ExportCounts counts = writeExport(listDatabase, transactionDatabase, options, &csv, nullptr,
+                                          true, nullptr, &ofx, &journal);
+  expect(csv.str() == csvLines);
+  std::ostringstream ofxText;
+  writeOfxDocument(ofxText, ofx);
+  expect(onlyLineFeedsAmongControls(ofxText.str()));
+  expect(onlyLineFeedsAmongControls(journal.str()));
+  expect(occurrences(ofxText.str(), "<STMTTRN>") ==
+         counts.exportedTransactions - counts.unbookableOfxEntries - counts.undatableOfxEntries);
 }
 
 RunOptions optionsFromHead(const uint8_t* head, const ListDatabase& listDatabase) {
@@ -96,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       writeExport(listDatabase, transactionDatabase, withoutTransfers, &csvWithout, nullptr);
       expect(csvWithout.str() == csv.str());
     }
+    checkFinanceOutputs(listDatabase, transactionDatabase, options, csv.str());
   }
   return 0;
 }

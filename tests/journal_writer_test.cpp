@@ -3,6 +3,7 @@
 // make one transaction.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "export/journal_writer.h"
@@ -16,8 +17,17 @@ TEST(AmountUnits, TextsAndSumsBeyondSixtyFourBits) {
     uint8_t decimals;
     const char* text;
   } cases[] = {
-      {0, 2, "0.00"},      {5, 2, "0.05"}, {-5, 2, "-0.05"}, {-123456, 2, "-1234.56"},
-      {15000, 0, "15000"}, {-7, 0, "-7"},  {100, 2, "1.00"},
+      {0, 2, "0.00"},
+      {5, 2, "0.05"},
+      {-5, 2, "-0.05"},
+      {-123456, 2, "-1234.56"},
+      {15000, 0, "15000"},
+      {-7, 0, "-7"},
+      {100, 2, "1.00"},
+      // A foreign amount in a comment may use the whole range of its count.
+      {INT64_MAX, 2, "92233720368547758.07"},
+      {INT64_MIN, 0, "-9223372036854775808"},
+      {3000000000000000001, 0, "3000000000000000001"},
   };
   for (const auto& c : cases) {
     std::string text;
@@ -38,6 +48,13 @@ TEST(AmountUnits, TextsAndSumsBeyondSixtyFourBits) {
   text.clear();
   appendUnitSum(text, mixed, 0);
   EXPECT_EQ(text, "-1989999999999999801");
+  UnitSum extremes;
+  extremes.add(INT64_MAX);
+  extremes.add(INT64_MAX);
+  extremes.add(INT64_MIN);
+  text.clear();
+  appendUnitSum(text, extremes, 0);
+  EXPECT_EQ(text, "9223372036854775806");
   EXPECT_TRUE(isBookable({true, 2, 9999999999999999}));
   EXPECT_FALSE(isBookable({true, 2, 10000000000000000}));
   EXPECT_FALSE(isBookable({true, 0, -100000000000000}));

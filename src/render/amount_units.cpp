@@ -29,7 +29,10 @@ bool isBookable(const RoundedAmount& amount) {
 }
 
 void UnitSum::add(int64_t units) {
-  low += units;
+  // Split first: an amount may hold several times 10^18 units, and adding it
+  // to `low` whole could overflow.
+  high += units / kLowLimit;
+  low += units % kLowLimit;
   if (low >= kLowLimit) {
     low -= kLowLimit;
     ++high;

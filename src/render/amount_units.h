@@ -18,9 +18,8 @@ constexpr int kMaxBookableWholeDigits = 14;
 // digits: the amounts the QIF and the journal carry.
 bool isBookable(const RoundedAmount& amount);
 
-// A sum of unit counts that cannot overflow: each added count is below
-// 10^16 in magnitude (a bookable amount), and a sum of any number of them
-// is kept as high * 10^18 + low.
+// A sum of unit counts that cannot overflow for any realistic number of
+// counts: kept as high * 10^18 + low, each count split into those parts.
 struct UnitSum {
   int64_t high = 0;
   int64_t low = 0;
