@@ -2,8 +2,8 @@
 # The OFX and QFX files (-f) read by libofx's ofxdump, the reader behind
 # GnuCash's, KMyMoney's and HomeBank's OFX import: on the example backup,
 # the tricky fixture of make_importer_fixture and its backup of large and
-# non-numeric amounts, in the stored characters and with -u, with and
-# without -t. Each file must be read with status 0 and no "LibOFX ERROR"
+# non-numeric amounts, and random backups of make_generated_backup, in the
+# stored characters and with -u, with and without -t, -a and a date range. Each file must be read with status 0 and no "LibOFX ERROR"
 # line, and every value ofxdump printed, with what ofxdump lets through
 # (allowed values, lengths, unique FITIDs, LEDGERBAL the sum), is compared
 # with the CSV of the same run (tests/check_ofx.py). Then the file twice
@@ -62,6 +62,14 @@ check fixture-transfers QFX cp1252 -t -l "$fixture"
 check amounts ofx cp1252 -l "$fixture/amounts"
 check amounts-utf8 ofx utf-8 -u -l "$fixture/amounts"
 check sheet ofx utf-8 -u -l "$fixture/sheet"
+for seed in 1 2 3; do
+  mkdir -p "$work/random$seed"
+  "$build/tests/make_generated_backup" "$work/random$seed" "$seed" 400
+  check "random$seed" ofx cp1252 -l "$work/random$seed"
+  check "random$seed-utf8" qfx utf-8 -u -t -l "$work/random$seed"
+done
+check random1-range ofx utf-8 -u -l "$work/random1" -from 2001-01-01 -to 2003-12-31
+check random2-account ofx cp1252 -l "$work/random2" -a "$(printf 'Z\xfcrich \x80 Konto')"
 
 # The same backup twice: the same bytes, so the same account IDs and FITIDs.
 "$qmxexport" -l "$fixture" -f "$work/again.ofx" >/dev/null 2>&1

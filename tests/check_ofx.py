@@ -164,6 +164,8 @@ def main():
             dump = dumped[dumped_at] if dumped_at < len(dumped) else {}
             dumped_at += 1
             amount = Decimal(row[8]) * (-1 if row[4] == "Debit" else 1)
+            if amount == 0:
+                amount = abs(amount)  # a debit of nothing is 0.00, never -0.00
             decimals = len(row[8].partition(".")[2])
             if transaction["TRNAMT"] != f"{amount:.{decimals}f}":
                 fault(f"{where}: TRNAMT {transaction['TRNAMT']} for {row[4]} {row[8]}")
