@@ -234,8 +234,10 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
       workbook != nullptr || ofx != nullptr || journal != nullptr ? &values : nullptr;
   // The OFX file's statements, written after the walk.
   OfxDocument ofxDocument;
-  ofxDocument.utf8 = options.utf8Output;
-  ofxDocument.qfx = ofxIsQfx;
+  if (ofx != nullptr) {
+    ofxDocument = beginOfxDocument(listDatabase, transactionDatabase.transactions.size(),
+                                   options.utf8Output, ofxIsQfx);
+  }
   // The journal's transactions, written whole after the walk: transfers
   // are paired and balances asserted over all of them.
   std::optional<JournalBook> journalBook;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <string_view>
 
 #include "export/qif_writer.h"
 #include "render/amounts.h"
+#include "render/short_text.h"
 #include "render/text_encoding.h"
 
 const char kOfxBankId[] = "QMX";
@@ -99,13 +101,15 @@ void appendElement(std::string& out, std::string_view startTag, std::string_view
   out += '\n';
 }
 
+// Room for any amount's text: 39 digits of an OfxBalance, a sign, a point.
+using UnitsBuffer = std::array<char, 48>;
+
 // A signed count of the smallest unit as a decimal amount: "-12.50", "1500".
-// The digits are put together from the last in a buffer appended at once,
-// by 64-bit division wherever the rest fits (every single amount does).
-void appendUnits(std::string& out, OfxBalance units, uint8_t decimals) {
+// The digits are put together from the last at the buffer's end, by 64-bit
+// division wherever the rest fits (every single amount does).
+std::string_view unitsText(UnitsBuffer& text, OfxBalance units, uint8_t decimals) {
   __extension__ typedef unsigned __int128 Magnitude;
   Magnitude rest = units < 0 ? -static_cast<Magnitude>(units) : static_cast<Magnitude>(units);
-  std::array<char, 48> text{};
   size_t at = text.size();
   size_t count = 0;
   do {
@@ -124,25 +128,19 @@ void appendUnits(std::string& out, OfxBalance units, uint8_t decimals) {
   } while (rest != 0 || count <= decimals);
   if (units < 0)
     text[--at] = '-';
-  out.append(text.data() + at, text.size() - at);
+  return std::string_view(text.data() + at, text.size() - at);
 }
 
+void appendUnits(std::string& out, OfxBalance units, uint8_t decimals) {
+  UnitsBuffer text;
+  out += unitsText(text, units, decimals);
+}
+
+// A number in decimal digits; a date as YYYYMMDD (its year has four digits).
 void appendDecimal(std::string& out, uint32_t value) {
-  std::array<char, 10> digits{};
-  size_t count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  while (count > 0)
-    out += digits[--count];
-}
-
-void appendDate(std::string& out, uint32_t date) {
-  std::array<char, 8> digits{};
-  for (size_t i = digits.size(); i-- > 0; date /= 10)
-    digits[i] = static_cast<char>('0' + date % 10);
-  out.append(digits.data(), digits.size());
+  std::array<char, 10> digits;
+  const char* const end = std::to_chars(digits.begin(), digits.end(), value).ptr;
+  out.append(digits.data(), static_cast<size_t>(end - digits.data()));
 }
 
 // YYYYMMDD of a Gregorian calendar date with a four-digit year; 0 when the
@@ -214,6 +212,20 @@ std::string ofxAccountId(uint32_t accountId) {
   return id;
 }
 
+OfxDocument beginOfxDocument(const ListDatabase& listDatabase, size_t transactionCount, bool utf8,
+                             bool qfx) {
+  OfxDocument document;
+  document.utf8 = utf8;
+  document.qfx = qfx;
+  document.firstAccount = listDatabase.accounts().data();
+  document.statementOfAccount.assign(listDatabase.accounts().size(), OfxDocument::kNoStatement);
+  // Every account's statement and one for transactions without an account
+  // fit without the vectors growing (and, while they grow, being twice).
+  document.statements.reserve(listDatabase.accounts().size() + 1);
+  document.transactions.reserve(transactionCount);
+  return document;
+}
+
 OfxEntryResult addOfxEntry(OfxDocument& document, const TransactionRecord& record,
                            const TransactionValues& values, const TransactionRow& row,
                            bool transfer) {
@@ -224,9 +236,17 @@ OfxEntryResult addOfxEntry(OfxDocument& document, const TransactionRecord& recor
   if (date == 0)
     return OfxEntryResult::kUndatable;
 
-  const auto [found, isNew] = document.statementOf.emplace(
-      values.accountId, static_cast<uint32_t>(document.statements.size()));
-  if (isNew) {
+  // The account's statement, or a new one.
+  uint32_t* found = nullptr;
+  if (values.account != nullptr) {
+    found = &document.statementOfAccount[static_cast<size_t>(values.account -
+                                                             document.firstAccount)];
+  } else {
+    found = &document.statementOfId.emplace(values.accountId, OfxDocument::kNoStatement)
+                 .first->second;
+  }
+  if (*found == OfxDocument::kNoStatement) {
+    *found = static_cast<uint32_t>(document.statements.size());
     OfxStatement statement;
     statement.accountId = values.accountId;
     const std::string currency = ofxCurrencyCode(*values.accountCurrency);
@@ -238,14 +258,14 @@ OfxEntryResult addOfxEntry(OfxDocument& document, const TransactionRecord& recor
     statement.lastDate = date;
     document.statements.push_back(statement);
   }
-  OfxStatement& statement = document.statements[found->second];
+  OfxStatement& statement = document.statements[*found];
   statement.firstDate = std::min(statement.firstDate, date);
   statement.lastDate = std::max(statement.lastDate, date);
   ++statement.transactions;
 
   OfxTransaction transaction;
   transaction.record = &record;
-  transaction.statement = found->second;
+  transaction.statement = *found;
   transaction.date = date;
   // The amount as an importer books it: negated for a debit (a debit of
   // -5.00 is money coming in), as the QIF's T line.
@@ -305,19 +325,25 @@ void appendEntry(std::string& out, const OfxTransaction& transaction, uint8_t de
                  EntryScratch& scratch) {
   TransactionRow& row = scratch.row;
   renderRecordTexts(*transaction.record, utf8, row);
-  out += "<STMTTRN>\n<TRNTYPE>";
-  out += kTypeNames[static_cast<size_t>(transaction.type)];
-  out += "\n<DTPOSTED>";
-  appendDate(out, transaction.date);
-  out += "\n<TRNAMT>";
-  appendUnits(out, transaction.units, decimals);
-  out += "\n<FITID>";
-  appendDecimal(out, transaction.fitid);
+  // The short lines, put together before they are appended.
+  ShortText head;
+  head.put("<STMTTRN>\n<TRNTYPE>");
+  head.put(kTypeNames[static_cast<size_t>(transaction.type)]);
+  head.put("\n<DTPOSTED>");
+  head.putNumber(transaction.date);
+  head.put("\n<TRNAMT>");
+  head.appendTo(out);
+  ShortText amount;
+  UnitsBuffer units;
+  amount.put(unitsText(units, transaction.units, decimals));
+  amount.put("\n<FITID>");
+  amount.putNumber(transaction.fitid);
   if (transaction.repeat > 0) {
-    out += '-';
-    appendDecimal(out, transaction.repeat);
+    amount.put('-');
+    amount.putNumber(transaction.repeat);
   }
-  out += '\n';
+  amount.put('\n');
+  amount.appendTo(out);
   if (hasVisibleText(row.checkNumber))
     appendElement(out, "<CHECKNUM>", row.checkNumber, kCheckNumberLimit, utf8);
   const bool payeeCut = cutLength(row.payee, kNameLimit, utf8) < row.payee.size();
@@ -349,9 +375,9 @@ void appendStatementStart(std::string& out, const OfxStatement& statement, size_
   out += "\n<ACCTID>";
   out += ofxAccountId(statement.accountId);
   out += "\n<ACCTTYPE>CHECKING\n</BANKACCTFROM>\n<BANKTRANLIST>\n<DTSTART>";
-  appendDate(out, statement.firstDate);
+  appendDecimal(out, statement.firstDate);
   out += "\n<DTEND>";
-  appendDate(out, statement.lastDate);
+  appendDecimal(out, statement.lastDate);
   out += '\n';
 }
 
@@ -359,7 +385,7 @@ void appendStatementEnd(std::string& out, const OfxStatement& statement) {
   out += "</BANKTRANLIST>\n<LEDGERBAL>\n<BALAMT>";
   appendUnits(out, statement.balance, statement.decimals);
   out += "\n<DTASOF>";
-  appendDate(out, statement.lastDate);
+  appendDecimal(out, statement.lastDate);
   out += "\n</LEDGERBAL>\n</STMTRS>\n</STMTTRNRS>\n";
 }
 
@@ -385,7 +411,7 @@ void writeOfxDocument(std::ostream& stream, const OfxDocument& document) {
     lastDate = std::max(lastDate, statement.lastDate);
   out += "<OFX>\n<SIGNONMSGSRSV1>\n<SONRS>\n<STATUS>\n<CODE>0\n<SEVERITY>INFO\n</STATUS>\n";
   out += "<DTSERVER>";
-  appendDate(out, lastDate);
+  appendDecimal(out, lastDate);
   out += "\n<LANGUAGE>ENG\n";
   if (document.qfx) {
     out += "<FI>\n<ORG>";

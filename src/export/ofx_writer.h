@@ -14,6 +14,7 @@
 #define QMX_EXPORT_OFX_WRITER_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -21,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
 #include "render/amounts.h"
 #include "render/row.h"
@@ -91,11 +93,18 @@ enum class OfxEntryResult {
 };
 
 struct OfxDocument {
+  static constexpr uint32_t kNoStatement = UINT32_MAX;
+
   bool utf8 = false;  // the texts are UTF-8 (-u), else Windows-1252 bytes
   bool qfx = false;
-  std::vector<OfxStatement> statements;                // in the order their accounts first appear
-  std::unordered_map<uint32_t, uint32_t> statementOf;  // by account ID
-  std::vector<OfxTransaction> transactions;            // in stored order
+  std::vector<OfxStatement> statements;      // in the order their accounts first appear
+  std::vector<OfxTransaction> transactions;  // in stored order
+  // Each account's statement: by the account's position in the list
+  // database (kNoStatement while it has none), and by ID for transactions
+  // whose account ID no account has (or 0).
+  const AccountRecord* firstAccount = nullptr;
+  std::vector<uint32_t> statementOfAccount;
+  std::unordered_map<uint32_t, uint32_t> statementOfId;
   // The statements whose account's currency code is no ISO code (they say
   // XXX): the account's name and its stored code, in the CSV's texts.
   std::vector<std::pair<std::string, std::string>> unknownCurrencies;
@@ -104,6 +113,11 @@ struct OfxDocument {
   std::vector<uint64_t> seenIds;
   std::unordered_map<uint32_t, uint32_t> repeatedIds;
 };
+
+// A document for the accounts of the list database and at most
+// `transactionCount` transactions. The list database must outlive it.
+OfxDocument beginOfxDocument(const ListDatabase& listDatabase, size_t transactionCount, bool utf8,
+                             bool qfx);
 
 // Adds one exported transaction to its account's statement. `transfer`:
 // the transaction is one half of a transfer pair (-t), typed XFER. The
