@@ -366,11 +366,11 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     // A reader of standard output gets each line as soon as it is complete;
     // a temporary file, which nobody reads before it is whole, is written
     // in large pieces.
-    outcome.counts = writeExport(
-        listDatabase, transactionDatabase, options, csv,
-        plan.writeQifFile ? &qifFile.stream() : nullptr, !plan.writeCsvFile,
-        plan.writeXlsxFile ? &workbook : nullptr, plan.writeOfxFile ? &ofxFile.stream() : nullptr,
-        plan.ofxIsQfx, plan.writeJournalFile ? &journalFile.stream() : nullptr);
+    outcome.counts = writeExport(listDatabase, transactionDatabase, options, csv,
+                                 plan.writeQifFile ? &qifFile.stream() : nullptr,
+                                 !plan.writeCsvFile, plan.writeXlsxFile ? &workbook : nullptr,
+                                 plan.writeOfxFile ? &ofxFile.stream() : nullptr, plan.ofxIsQfx,
+                                 plan.writeJournalFile ? &journalFile.stream() : nullptr);
     std::string failure;
     if (plan.writeXlsxFile && !finishWorkbook(workbook, staged, xlsxFile.stream(), &failure))
       outcome.failedOutputs.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, failure});

@@ -74,8 +74,8 @@ void appendEscaped(std::string& out, std::string_view text) {
   const char* at = text.data();
   const char* const end = at + text.size();
   for (;;) {
-    const char* const special = std::find_if(
-        at, end, [](char c) { return kSpecialBytes[static_cast<unsigned char>(c)]; });
+    const char* const special =
+        std::find_if(at, end, [](char c) { return kSpecialBytes[static_cast<unsigned char>(c)]; });
     out.append(at, static_cast<size_t>(special - at));
     if (special == end)
       return;
@@ -239,11 +239,11 @@ OfxEntryResult addOfxEntry(OfxDocument& document, const TransactionRecord& recor
   // The account's statement, or a new one.
   uint32_t* found = nullptr;
   if (values.account != nullptr) {
-    found = &document.statementOfAccount[static_cast<size_t>(values.account -
-                                                             document.firstAccount)];
+    found =
+        &document.statementOfAccount[static_cast<size_t>(values.account - document.firstAccount)];
   } else {
-    found = &document.statementOfId.emplace(values.accountId, OfxDocument::kNoStatement)
-                 .first->second;
+    found =
+        &document.statementOfId.emplace(values.accountId, OfxDocument::kNoStatement).first->second;
   }
   if (*found == OfxDocument::kNoStatement) {
     *found = static_cast<uint32_t>(document.statements.size());
@@ -389,6 +389,20 @@ void appendStatementEnd(std::string& out, const OfxStatement& statement) {
   out += "\n</LEDGERBAL>\n</STMTRS>\n</STMTTRNRS>\n";
 }
 
+// The records are read statement by statement, skipping those of other
+// accounts, which the processor does not see coming: the texts of the
+// record a few entries ahead are asked into the cache while this one is
+// written.
+constexpr size_t kLookAhead = 8;
+
+void prefetchTexts(const TransactionRecord& record) {
+  constexpr size_t kCacheLine = 64;
+  const char* const first = record.payee.data();
+  const char* const last = record.memo.data() + record.memo.size();
+  for (const char* at = first; at < last; at += kCacheLine)
+    __builtin_prefetch(at);
+}
+
 }  // namespace
 
 void writeOfxDocument(std::ostream& stream, const OfxDocument& document) {
@@ -444,6 +458,8 @@ void writeOfxDocument(std::ostream& stream, const OfxDocument& document) {
     const OfxStatement& statement = statements[number];
     appendStatementStart(out, statement, number + 1);
     for (uint32_t count = 0; count < statement.transactions; ++count) {
+      if (at + kLookAhead < order.size())
+        prefetchTexts(*transactions[order[at + kLookAhead]].record);
       appendEntry(out, transactions[order[at++]], statement.decimals, document.utf8, scratch);
       handOver(kPiece);
     }

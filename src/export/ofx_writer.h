@@ -70,9 +70,9 @@ struct OfxTransaction {
   const TransactionRecord* record = nullptr;  // its payee, check number and memo
   uint32_t statement = 0;                     // its position in the statements
   uint32_t date = 0;                          // DTPOSTED, YYYYMMDD as a number
-  int64_t units = 0;  // TRNAMT in the smallest unit, signed as an importer books it
-  uint32_t fitid = 0;    // the record's unique ID
-  uint32_t repeat = 0;   // 0, or the number of this use of a repeated ID
+  int64_t units = 0;    // TRNAMT in the smallest unit, signed as an importer books it
+  uint32_t fitid = 0;   // the record's unique ID
+  uint32_t repeat = 0;  // 0, or the number of this use of a repeated ID
   OfxType type = OfxType::kCredit;
   bool isDebit = false;
   // Made in another currency than its account's: that currency (null
