@@ -210,7 +210,8 @@ struct PlannedFile {
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
                          std::ostream* csv, std::ostream* qif, bool flushCsvLines,
-                         Workbook* workbook, OfxDocument* ofx, std::ostream* journal) {
+                         Workbook* workbook, std::ostream* ofx, bool ofxIsQfx,
+                         std::ostream* journal) {
   ExportCounts counts;
   // The texts that rows are compared with take the rows' character set.
   const std::string noAccountName = outputText(listDatabase.noAccountName(), options.utf8Output);
@@ -231,6 +232,12 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
   TransactionValues values;
   TransactionValues* const wantedValues =
       workbook != nullptr || ofx != nullptr || journal != nullptr ? &values : nullptr;
+  // The OFX file's statements, written after the walk.
+  OfxDocument ofxDocument;
+  if (ofx != nullptr) {
+    ofxDocument = beginOfxDocument(listDatabase, transactionDatabase.transactions.size(),
+                                   options.utf8Output, ofxIsQfx);
+  }
   // The journal's transactions, written whole after the walk: transfers
   // are paired and balances asserted over all of them.
   std::optional<JournalBook> journalBook;
@@ -269,7 +276,8 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
             ? qifTransferAccount(listDatabase, record, noAccountName, unfiledName, options)
             : std::string();
     if (ofx != nullptr) {
-      const OfxEntryResult added = addOfxEntry(*ofx, values, row, !transferAccount.empty());
+      const OfxEntryResult added =
+          addOfxEntry(ofxDocument, record, values, row, !transferAccount.empty());
       if (added == OfxEntryResult::kUnbookable)
         ++counts.unbookableOfxEntries;
       if (added == OfxEntryResult::kUndatable)
@@ -297,12 +305,11 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     if (previousAccount != row.account)
       previousAccount = row.account;
   }
+  // Written while the renderer, whose default currency a transaction may
+  // point to, is still there.
   if (ofx != nullptr) {
-    for (const OfxStatement& statement : ofx->statements) {
-      if (statement.currency == "XXX" && statement.storedCurrencyCode != "XXX")
-        counts.ofxUnknownCurrencies.emplace_back(statement.accountName,
-                                                 statement.storedCurrencyCode);
-    }
+    writeOfxDocument(*ofx, ofxDocument);
+    counts.ofxUnknownCurrencies = std::move(ofxDocument.unknownCurrencies);
   }
   if (journalBook) {
     std::string text;
@@ -359,16 +366,11 @@ ExportOutcome exportTransactions(const ListDatabase& listDatabase,
     // A reader of standard output gets each line as soon as it is complete;
     // a temporary file, which nobody reads before it is whole, is written
     // in large pieces.
-    OfxDocument ofx;
-    ofx.utf8 = options.utf8Output;
-    ofx.qfx = plan.ofxIsQfx;
-    outcome.counts =
-        writeExport(listDatabase, transactionDatabase, options, csv,
-                    plan.writeQifFile ? &qifFile.stream() : nullptr, !plan.writeCsvFile,
-                    plan.writeXlsxFile ? &workbook : nullptr, plan.writeOfxFile ? &ofx : nullptr,
-                    plan.writeJournalFile ? &journalFile.stream() : nullptr);
-    if (plan.writeOfxFile)
-      writeOfxDocument(ofxFile.stream(), ofx);
+    outcome.counts = writeExport(listDatabase, transactionDatabase, options, csv,
+                                 plan.writeQifFile ? &qifFile.stream() : nullptr,
+                                 !plan.writeCsvFile, plan.writeXlsxFile ? &workbook : nullptr,
+                                 plan.writeOfxFile ? &ofxFile.stream() : nullptr, plan.ofxIsQfx,
+                                 plan.writeJournalFile ? &journalFile.stream() : nullptr);
     std::string failure;
     if (plan.writeXlsxFile && !finishWorkbook(workbook, staged, xlsxFile.stream(), &failure))
       outcome.failedOutputs.push_back({OutputKind::kXlsxFile, plan.xlsxFileName, failure});

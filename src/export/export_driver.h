@@ -43,16 +43,16 @@ struct ExportCounts {
 // Writes the export to the given streams; a null stream gets nothing. The
 // QIF stream gets its opening block first. The CSV stream is flushed after
 // every line unless flushCsvLines is false (a file nobody reads before it is
-// complete). A workbook (begun, not closed) gets a row per CSV line. An OFX
-// document gets the transactions its statements hold (written by the caller
-// with writeOfxDocument). The journal stream gets the whole journal
-// (appendJournal) after the last transaction. Used by exportTransactions and
+// complete). A workbook (begun, not closed) gets a row per CSV line. The OFX
+// stream gets the whole OFX file (a QFX file with `ofxIsQfx`) and the
+// journal stream the whole journal (appendJournal) after the last
+// transaction. Used by exportTransactions and
 // wherever the output goes to memory.
 ExportCounts writeExport(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
                          std::ostream* csv, std::ostream* qif, bool flushCsvLines = true,
-                         Workbook* workbook = nullptr, OfxDocument* ofx = nullptr,
-                         std::ostream* journal = nullptr);
+                         Workbook* workbook = nullptr, std::ostream* ofx = nullptr,
+                         bool ofxIsQfx = false, std::ostream* journal = nullptr);
 
 // An output the export could not write completely.
 struct FailedOutput {

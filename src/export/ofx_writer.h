@@ -5,17 +5,26 @@
 // transactions; each transaction keyed by the record's unique ID (FITID) so
 // that an importer recognises it again on the next import.
 //
-// Statements are collected while the export walks the transactions (in
-// stored order, accounts mixed) and written whole at the end.
+// The export walks the transactions in stored order, accounts mixed, and
+// the file lists them statement by statement, so each transaction is kept
+// until the walk has ended: as the values its entry is made from and the
+// record its texts come from, never as text. The file is then written
+// straight into its stream.
 #ifndef QMX_EXPORT_OFX_WRITER_H_
 #define QMX_EXPORT_OFX_WRITER_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "pdb/list_database.h"
+#include "pdb/transaction_database.h"
+#include "render/amounts.h"
 #include "render/row.h"
 
 // The constants of every file: the bank ID of every statement and, in a
@@ -46,14 +55,34 @@ __extension__ typedef __int128 OfxBalance;
 
 struct OfxStatement {
   uint32_t accountId = 0;
-  std::string accountName;  // as the CSV names it, for the run's warnings
-  std::string storedCurrencyCode;
-  std::string currency;    // CURDEF
-  uint8_t decimals = 2;    // of the account's currency
-  uint32_t firstDate = 0;  // YYYYMMDD as a number
+  std::array<char, 3> currency{};  // CURDEF
+  uint8_t decimals = 2;            // of the account's currency
+  uint32_t firstDate = 0;          // YYYYMMDD as a number
   uint32_t lastDate = 0;
-  OfxBalance balance = 0;  // the sum of the amounts
-  std::string entries;     // the <STMTTRN> blocks, in stored order
+  uint32_t transactions = 0;  // how many it holds
+  OfxBalance balance = 0;     // the sum of the amounts
+};
+
+enum class OfxType : uint8_t { kCredit, kDebit, kCheck, kTransfer };
+
+// One transaction of a statement, as its entry is written after the walk.
+struct OfxTransaction {
+  const TransactionRecord* record = nullptr;  // its payee, check number and memo
+  uint32_t statement = 0;                     // its position in the statements
+  uint32_t date = 0;                          // DTPOSTED, YYYYMMDD as a number
+  int64_t units = 0;    // TRNAMT in the smallest unit, signed as an importer books it
+  uint32_t fitid = 0;   // the record's unique ID
+  uint32_t repeat = 0;  // 0, or the number of this use of a repeated ID
+  OfxType type = OfxType::kCredit;
+  bool isDebit = false;
+  // Made in another currency than its account's: that currency (null
+  // otherwise; a record of the list database or the renderer's default
+  // currency), the amount in it (as stored and rounded) and the rate, for
+  // the memo.
+  const CurrencyRecord* foreignCurrency = nullptr;
+  RoundedAmount foreignRounded;
+  double foreignAmount = 0.0;
+  double rate = 1.0;
 };
 
 // What became of one transaction offered to the OFX file.
@@ -64,23 +93,41 @@ enum class OfxEntryResult {
 };
 
 struct OfxDocument {
+  static constexpr uint32_t kNoStatement = UINT32_MAX;
+
   bool utf8 = false;  // the texts are UTF-8 (-u), else Windows-1252 bytes
   bool qfx = false;
-  std::vector<OfxStatement> statements;              // in the order their accounts first appear
-  std::unordered_map<uint32_t, size_t> statementOf;  // by account ID
+  std::vector<OfxStatement> statements;      // in the order their accounts first appear
+  std::vector<OfxTransaction> transactions;  // in stored order
+  // Each account's statement: by the account's position in the list
+  // database (kNoStatement while it has none), and by ID for transactions
+  // whose account ID no account has (or 0).
+  const AccountRecord* firstAccount = nullptr;
+  std::vector<uint32_t> statementOfAccount;
+  std::unordered_map<uint32_t, uint32_t> statementOfId;
+  // The statements whose account's currency code is no ISO code (they say
+  // XXX): the account's name and its stored code, in the CSV's texts.
+  std::vector<std::pair<std::string, std::string>> unknownCurrencies;
   // The transaction IDs used so far, a bit each, and how often each ID
   // used more than once (a damaged backup) has been repeated.
   std::vector<uint64_t> seenIds;
   std::unordered_map<uint32_t, uint32_t> repeatedIds;
-  std::string text;  // a text being made, kept from entry to entry
 };
 
-// Adds one exported transaction to its account's statement. `transfer`:
-// the transaction is one half of a transfer pair (-t), typed XFER.
-OfxEntryResult addOfxEntry(OfxDocument& document, const TransactionValues& values,
-                           const TransactionRow& row, bool transfer);
+// A document for the accounts of the list database and at most
+// `transactionCount` transactions. The list database must outlive it.
+OfxDocument beginOfxDocument(const ListDatabase& listDatabase, size_t transactionCount, bool utf8,
+                             bool qfx);
 
-// The whole file: header, sign-on and every statement.
+// Adds one exported transaction to its account's statement. `transfer`:
+// the transaction is one half of a transfer pair (-t), typed XFER. The
+// record and the currencies `values` points to must outlive the document.
+OfxEntryResult addOfxEntry(OfxDocument& document, const TransactionRecord& record,
+                           const TransactionValues& values, const TransactionRow& row,
+                           bool transfer);
+
+// The whole file: header, sign-on and every statement, written in pieces
+// of about 64 KiB.
 void writeOfxDocument(std::ostream& stream, const OfxDocument& document);
 
 #endif  // QMX_EXPORT_OFX_WRITER_H_

@@ -48,6 +48,14 @@ bool isAllAccounts(const std::string& accountName) {
   return name == "all" || name == "All" || name == "ALL";
 }
 
+void renderRecordTexts(const TransactionRecord& record, bool utf8Output, TransactionRow& row) {
+  assignRecordText(row.payee, record.payee, utf8Output);
+  assignRecordText(row.checkNumber, record.checkNumber, utf8Output);
+  assignMemoText(row.memo, record);
+  if (utf8Output)
+    row.memo = windows1252ToUtf8(row.memo);
+}
+
 RowRenderer::RowRenderer(const ListDatabase& listDatabase, const RunOptions& options)
     : listDatabase_(listDatabase),
       options_(options),
@@ -159,7 +167,6 @@ bool RowRenderer::render(const TransactionRecord& record, TransactionRow& row,
   }
   row.time.clear();
   appendTime(row.time, record.hour, record.minute, options.timeSeparator);
-  assignRecordText(row.payee, record.payee, options.utf8Output);
   setText(row.debitCredit, record.isDebit != 0 ? "Debit" : "Credit");
   row.amount.clear();
   appendAmount(row.amount, record.amount, currency, options.decimalSymbol,
@@ -173,13 +180,10 @@ bool RowRenderer::render(const TransactionRecord& record, TransactionRow& row,
   appendAmount(row.accountAmount, record.accountAmount, accountCurrency, options.decimalSymbol,
                values != nullptr ? &values->roundedAccountAmount : nullptr);
   setText(row.accountCurrency, ownAccount.currencyCode);
-  assignRecordText(row.checkNumber, record.checkNumber, options.utf8Output);
   setText(row.tax, flagText(record.isTax, "Tax"));
   setText(row.cleared, flagText(record.isCleared, "Cleared"));
   setText(row.reconciled, flagText(record.isReconciled, "Reconciled"));
-  assignMemoText(row.memo, record);
-  if (options.utf8Output)
-    row.memo = windows1252ToUtf8(row.memo);
+  renderRecordTexts(record, options.utf8Output, row);
   if (values == nullptr)
     return true;
   TransactionValues& v = *values;

@@ -161,6 +161,11 @@ class RowRenderer {
   std::deque<std::string> converted_;
 };
 
+// Fills the row's texts that come from the transaction record alone (payee,
+// check number, memo) as RowRenderer::render does: for a writer that keeps
+// the record during the walk and formats its entry after it.
+void renderRecordTexts(const TransactionRecord& record, bool utf8Output, TransactionRow& row);
+
 // One row rendered on its own, as a RowRenderer renders it.
 bool renderTransactionRow(const ListDatabase& listDatabase, const RunOptions& options,
                           const TransactionRecord& record, TransactionRow& row);

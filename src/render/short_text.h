@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 // True for 0 to 99, the numbers that two digits show.
 inline bool isTwoDigits(int value) {
@@ -26,7 +27,7 @@ class ShortText {
   // Each put is only called for what fits() allowed (a number: at most 20
   // digits).
   void put(char c) { bytes_[size_++] = c; }
-  void put(const std::string& text) {
+  void put(std::string_view text) {
     std::memcpy(bytes_.data() + size_, text.data(), text.size());
     size_ += text.size();
   }
