@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "export/export_driver.h"
-#include "export/ofx_writer.h"
 #include "fuzz_checks.h"
 #include "pdb/list_database.h"
 #include "pdb/transaction_database.h"
@@ -59,19 +58,16 @@ size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-// The export once more with the OFX document and the journal beside the CSV.
+// The export once more with the OFX file and the journal beside the CSV.
 void checkFinanceOutputs(const ListDatabase& listDatabase,
                          const TransactionDatabase& transactionDatabase, const RunOptions& options,
                          const std::string& csvLines) {
   std::ostringstream csv;
   std::ostringstream journal;
-  OfxDocument ofx;
-  ofx.utf8 = options.utf8Output;
-  const ExportCounts counts = writeExport(listDatabase, transactionDatabase, options, &csv, nullptr,
-                                          true, nullptr, &ofx, &journal);
-  expect(csv.str() == csvLines);
   std::ostringstream ofxText;
-  writeOfxDocument(ofxText, ofx);
+  const ExportCounts counts = writeExport(listDatabase, transactionDatabase, options, &csv, nullptr,
+                                          true, nullptr, &ofxText, false, &journal);
+  expect(csv.str() == csvLines);
   expect(onlyLineFeedsAmongControls(ofxText.str()));
   expect(onlyLineFeedsAmongControls(journal.str()));
   expect(occurrences(ofxText.str(), "<STMTTRN>") ==
