@@ -265,15 +265,19 @@ TEST_F(WindowsSafetyTest, CtrlCLeavesEveryDestinationAsItWas) {
   EXPECT_EQ(readFileBytes(folder_ + "/backup/out.csv"), "the previous export\n");
 }
 
-// The working files of libxlsxwriter's in the Windows user's temporary
-// folders of the prefix, by name.
+// The run's own folders for the workbook in the Windows user's temporary
+// folders of the prefix (".qmxexport-..."), and every file in them:
+// libxlsxwriter's working files and the workbook it puts together.
 std::vector<std::string> workbookWorkingFiles(const std::string& prefix) {
   std::vector<std::string> found;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(prefix + "/drive_c/users", error);
        it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->path().filename().string().rfind(".qmxexport-", 0) == 0)
-      found.push_back(it->path().string());
+    const fs::path& path = it->path();
+    if (path.filename().string().rfind(".qmxexport-", 0) == 0 ||
+        path.parent_path().filename().string().rfind(".qmxexport-", 0) == 0) {
+      found.push_back(path.string());
+    }
   }
   return found;
 }
@@ -299,13 +303,15 @@ TEST_F(WindowsSafetyTest, CtrlCWhileTheWorkbookIsPutTogether) {
     _exit(127);
   }
   ASSERT_GT(child, 0);
-  // The workbook's working file has bytes: libxlsxwriter is writing it.
+  // The workbook in the run's folder has bytes: libxlsxwriter is putting it
+  // together (the rows' working file beside it has had bytes for a while).
   bool writing = false;
   int status = 0;
   while (!writing) {
     for (const std::string& file : workbookWorkingFiles(wine_.prefix)) {
       std::error_code error;
-      writing = writing || (fs::file_size(file, error) > 0 && !error);
+      writing = writing || (fs::path(file).filename() == "workbook.xlsx" &&
+                            fs::file_size(file, error) > 0 && !error);
     }
     if (waitpid(child, &status, WNOHANG) == child)
       break;
