@@ -119,11 +119,14 @@ std::string inTemporaryFolder(const std::string& reason, const std::string& fold
 bool stageWorkbook(StagedWorkbook& staged, std::string* failure) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path folder = fs::temp_directory_path(error);
+  fs::path folder = fs::temp_directory_path(error);
   if (error) {
     *failure = "no temporary folder: " + error.message();
     return false;
   }
+  // Named without the separator that Windows puts at the end of it.
+  if (folder.has_relative_path() && !folder.has_filename())
+    folder = folder.parent_path();
   std::string narrow;
   if (!narrowFolderName(folder.u8string(), &narrow)) {
     *failure =
