@@ -307,16 +307,23 @@ TEST_F(WindowsSafetyTest, CtrlCWhileTheWorkbookIsPutTogether) {
   // together (the rows' working file beside it has had bytes for a while).
   bool writing = false;
   int status = 0;
+  fs::path folder;
   while (!writing) {
     for (const std::string& file : workbookWorkingFiles(wine_.prefix)) {
       std::error_code error;
-      writing = writing || (fs::path(file).filename() == "workbook.xlsx" &&
-                            fs::file_size(file, error) > 0 && !error);
+      if (fs::path(file).filename() == "workbook.xlsx" && fs::file_size(file, error) > 0 &&
+          !error) {
+        writing = true;
+        folder = fs::path(file).parent_path();
+      }
     }
     if (waitpid(child, &status, WNOHANG) == child)
       break;
   }
   ASSERT_TRUE(writing) << "the export ended before it could be interrupted";
+  // The run's folder is its user's alone: Wine shows a folder made with
+  // the security of the temporary folder above it as open to every user.
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::others_all, fs::perms::none);
   kill(child, SIGINT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
