@@ -119,14 +119,18 @@ shown() {
 # window exists, with its title, before the dialog has filled itself in and
 # can take the focus. The program's keys are handled in the order they are
 # typed, each by the window that has the focus when its turn comes, so keys
-# for the next window may follow at once.
+# for the next window may follow at once. A second argument names a window
+# that does not count (one of the same name that is still closing); the
+# window found is left in `found`.
+found=
 window() {
   local id deadline=$((SECONDS + hang))
   while :; do
     # A search can fail at once when another window vanishes while it looks
     # (an X error); it is simply looked at again.
-    id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null | head -1)
-    [ -n "$id" ] && timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null && return 0
+    id=$(xdotool search --all --onlyvisible --pid "$pid" --name "^$1\$" 2>/dev/null \
+      | grep -vxF "${2:-none}" | head -1)
+    [ -n "$id" ] && timeout 5 xdotool windowfocus --sync "$id" 2>/dev/null && found=$id && return 0
     if ! kill -0 "$pid" 2>/dev/null; then
       local status=0
       wait "$pid" || status=$?
@@ -318,9 +322,11 @@ scenario_second_workbook() {
   rm -f "$work/start/named.xlsx" "$work/start/second.xlsx" "$work/start/second.xlsx.csv"
   start -x named.xlsx
   save_as second.xlsx || return 0
-  window "Save As" || return 0  # the program's message, with the dialog's caption
-  local message
-  message=$(xdotool getwindowfocus)
+  # The program's message, with the dialog's caption: not the dialog, which
+  # may still be closing.
+  local dialog=$found
+  window "Save As" "$dialog" || return 0
+  local message=$found
   # The trace writes the path's backslashes doubled.
   local typed
   typed=$(windows_path "$work/start/second.xlsx")

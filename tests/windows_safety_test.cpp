@@ -265,15 +265,19 @@ TEST_F(WindowsSafetyTest, CtrlCLeavesEveryDestinationAsItWas) {
   EXPECT_EQ(readFileBytes(folder_ + "/backup/out.csv"), "the previous export\n");
 }
 
-// The working files of libxlsxwriter's in the Windows user's temporary
-// folders of the prefix, by name.
+// The run's own folders for the workbook in the Windows user's temporary
+// folders of the prefix (".qmxexport-..."), and every file in them:
+// libxlsxwriter's working files and the workbook it puts together.
 std::vector<std::string> workbookWorkingFiles(const std::string& prefix) {
   std::vector<std::string> found;
   std::error_code error;
   for (auto it = fs::recursive_directory_iterator(prefix + "/drive_c/users", error);
        it != fs::recursive_directory_iterator(); it.increment(error)) {
-    if (it->path().filename().string().rfind(".qmxexport-", 0) == 0)
-      found.push_back(it->path().string());
+    const fs::path& path = it->path();
+    if (path.filename().string().rfind(".qmxexport-", 0) == 0 ||
+        path.parent_path().filename().string().rfind(".qmxexport-", 0) == 0) {
+      found.push_back(path.string());
+    }
   }
   return found;
 }
@@ -299,18 +303,27 @@ TEST_F(WindowsSafetyTest, CtrlCWhileTheWorkbookIsPutTogether) {
     _exit(127);
   }
   ASSERT_GT(child, 0);
-  // The workbook's working file has bytes: libxlsxwriter is writing it.
+  // The workbook in the run's folder has bytes: libxlsxwriter is putting it
+  // together (the rows' working file beside it has had bytes for a while).
   bool writing = false;
   int status = 0;
+  fs::path folder;
   while (!writing) {
     for (const std::string& file : workbookWorkingFiles(wine_.prefix)) {
       std::error_code error;
-      writing = writing || (fs::file_size(file, error) > 0 && !error);
+      if (fs::path(file).filename() == "workbook.xlsx" && fs::file_size(file, error) > 0 &&
+          !error) {
+        writing = true;
+        folder = fs::path(file).parent_path();
+      }
     }
     if (waitpid(child, &status, WNOHANG) == child)
       break;
   }
   ASSERT_TRUE(writing) << "the export ended before it could be interrupted";
+  // The run's folder is its user's alone: Wine shows a folder made with
+  // the security of the temporary folder above it as open to every user.
+  EXPECT_EQ(fs::status(folder).permissions() & fs::perms::others_all, fs::perms::none);
   kill(child, SIGINT);
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));

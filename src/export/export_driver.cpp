@@ -119,11 +119,14 @@ std::string inTemporaryFolder(const std::string& reason, const std::string& fold
 bool stageWorkbook(StagedWorkbook& staged, std::string* failure) {
   namespace fs = std::filesystem;
   std::error_code error;
-  const fs::path folder = fs::temp_directory_path(error);
+  fs::path folder = fs::temp_directory_path(error);
   if (error) {
     *failure = "no temporary folder: " + error.message();
     return false;
   }
+  // Named without the separator that Windows puts at the end of it.
+  if (folder.has_relative_path() && !folder.has_filename())
+    folder = folder.parent_path();
   std::string narrow;
   if (!narrowFolderName(folder.u8string(), &narrow)) {
     *failure =
@@ -157,10 +160,19 @@ bool stageWorkbook(StagedWorkbook& staged, std::string* failure) {
   return true;
 }
 
+// Interrupts wait while a scope runs; see finishWorkbook.
+struct InterruptsHeld {
+  InterruptsHeld() { holdInterrupts(); }
+  ~InterruptsHeld() { releaseInterrupts(); }
+  InterruptsHeld(const InterruptsHeld&) = delete;
+  InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+};
+
 // Has libxlsxwriter write the whole workbook to the staged file, reads it
-// back whole and copies it into the output. Interrupts wait while
-// libxlsxwriter writes: its own file handle keeps Windows from removing
-// the file until it is closed.
+// back whole and copies it into the output. Interrupts wait until the
+// staged file is closed again, by libxlsxwriter and by the reads that
+// follow: on Windows an open file cannot be removed, and an interrupt that
+// came while it was open would leave it and its folder behind.
 bool finishWorkbook(Workbook& workbook, StagedWorkbook& staged, std::ostream& output,
                     std::string* failure) {
   // The rows' working file is the largest that libxlsxwriter writes, and
@@ -168,14 +180,13 @@ bool finishWorkbook(Workbook& workbook, StagedWorkbook& staged, std::ostream& ou
   // besides the workbook itself.
   const uint64_t rowBytes = workbookRowBytes(workbook);
   const uint32_t rows = workbook.nextRow;
-  holdInterrupts();
+  const InterruptsHeld held;
   // libxlsxwriter's own messages name its zip library's error codes and the
   // working files; the failure is said below, with the folder and reason.
   const int standardError = quietStandardError();
   std::string libraryFailure;
   const bool written = closeWorkbook(workbook, &libraryFailure);
   restoreStandardError(standardError);
-  releaseInterrupts();
   std::string fault;
   if (!written || !workbookIsWhole(staged.path, rows, &fault)) {
     constexpr uint64_t kSheetFrame = 64 * 1024;  // the sheet's parts besides its rows

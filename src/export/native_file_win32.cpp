@@ -1,5 +1,7 @@
 // The file calls of safe output on Windows, on wide (UTF-16) names.
 #include <windows.h>
+
+#include <sddl.h>
 #include <winioctl.h>
 
 #include <fcntl.h>
@@ -317,19 +319,54 @@ bool isWritable(const std::string& path) {
 
 namespace {
 
+// The security descriptor of the private folder and file: full access for
+// this user alone, not inherited from the folder above (the system's
+// temporary folder may be shared), and passed on to everything made inside.
+// Released with LocalFree; null when it cannot be made.
+PSECURITY_DESCRIPTOR ownerOnlySecurity() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+    return nullptr;
+  std::vector<unsigned char> user(256);
+  DWORD size = 0;
+  bool known = GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()),
+                                   &size) != 0;
+  if (!known && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    user.resize(size);
+    known = GetTokenInformation(token, TokenUser, user.data(), static_cast<DWORD>(user.size()),
+                                &size) != 0;
+  }
+  CloseHandle(token);
+  wchar_t* sid = nullptr;
+  if (!known || !ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid, &sid))
+    return nullptr;
+  const std::wstring text = std::wstring(L"D:P(A;OICI;FA;;;") + sid + L")";
+  LocalFree(sid);
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(text.c_str(), SDDL_REVISION_1,
+                                                            &descriptor, nullptr)) {
+    return nullptr;
+  }
+  return descriptor;
+}
+
 // Creates the file, which must be new, and remembers it as unfinished.
 // When `deletesItself`, Windows deletes it with its last handle, so that a
 // process ended any way at all (the task manager, a crash) leaves nothing
 // behind; DELETE access is what the move needs anyway. Where the file
 // system cannot do that, the file is removed as before: by the console
 // handler or on failure.
-NativeFile createUnfinished(const std::string& path, bool deletesItself) {
+// A private file gets `security` (ownerOnlySecurity), which it keeps; any
+// other takes its folder's permissions.
+NativeFile createUnfinished(const std::string& path, bool deletesItself,
+                            PSECURITY_DESCRIPTOR security = nullptr) {
   ensureReady();
   const std::wstring name = utf8ToWide(path);
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, security, FALSE};
   EnterCriticalSection(&gLock);
-  const HANDLE file =
-      CreateFileW(name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                  nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileW(
+      name.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+      security != nullptr ? &attributes : nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file != INVALID_HANDLE_VALUE)
     gPending->push_back({name, file, deletesItself && setDeleteOnClose(file, true)});
   LeaveCriticalSection(&gLock);
@@ -347,18 +384,33 @@ NativeFile createTemporaryFile(const std::string& path, const std::string&) {
 NativeFile createPrivateFile(const std::string& path) {
   // It stays when closed: the same file is then opened again by name, and
   // never created anew by a call that would take a file someone else put
-  // there meanwhile.
-  return createUnfinished(path, false);
+  // there meanwhile; in a private folder nobody else can remove it or put
+  // another there.
+  PSECURITY_DESCRIPTOR security = ownerOnlySecurity();
+  if (security == nullptr)
+    return kNoFile;
+  const NativeFile file = createUnfinished(path, false, security);
+  const DWORD error = GetLastError();
+  LocalFree(security);
+  SetLastError(error);
+  return file;
 }
 
 bool createPrivateFolder(const std::string& path) {
   ensureReady();
   const std::wstring name = utf8ToWide(path);
+  PSECURITY_DESCRIPTOR security = ownerOnlySecurity();
+  if (security == nullptr)
+    return false;
+  SECURITY_ATTRIBUTES attributes{sizeof attributes, security, FALSE};
   EnterCriticalSection(&gLock);
-  const bool made = CreateDirectoryW(name.c_str(), nullptr) != 0;
+  const bool made = CreateDirectoryW(name.c_str(), &attributes) != 0;
+  const DWORD error = GetLastError();
   if (made)
     gPendingFolders->push_back(name);
   LeaveCriticalSection(&gLock);
+  LocalFree(security);
+  SetLastError(error);
   return made;
 }
 
