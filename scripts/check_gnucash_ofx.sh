@@ -1,0 +1,216 @@
+#!/usr/bin/env bash
+# GnuCash's own OFX import (File, Import, Import OFX/QFX), driven through its
+# window on a virtual display (Xvfb) with xdotool, books the example backup's
+# OFX file: every account in its own currency (the yen account in JPY), every
+# transaction, every balance; and importing the same file a second time adds
+# nothing.
+#
+# The book is prepared beforehand (tests/check_gnucash_ofx.py book): one bank
+# account per statement, named and kept in its currency as the CSV of the same
+# run says, with the online ID that GnuCash matches a statement's account by,
+# so that GnuCash books without asking for accounts. GnuCash is started on that
+# book; a key bound to the OFX import (an accelerator map in a throw-away home)
+# opens the file dialog, the file's path is typed, and every window of the
+# import is answered: the transaction matcher with OK, the note "found N
+# previously imported transactions, no new transactions" with Close. GnuCash
+# logs (--log gnc.import=debug) one "N transactions remaining" line for each
+# round of its matcher (transactions that may be the other half of a transfer
+# wait for the next round) and shows one window per round; the import is over
+# when the window of the round that left 0 is closed. Then the book is saved
+# (Ctrl+S; the title loses its "*") and GnuCash quit (Ctrl+Q; the process
+# ends). Every wait polls for its condition, with a bound.
+#
+# The saved book is read back and every split compared with the CSV (account,
+# currency, date, amount, description, number, online ID = FITID; each
+# balance the sum of the CSV's amounts). Then the same file again into that
+# book: GnuCash must call every transaction previously imported, and the book
+# must hold exactly the transactions it held.
+#
+#   scripts/check_gnucash_ofx.sh BUILD_DIR
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:?usage: check_gnucash_ofx.sh BUILD_DIR}
+bash scripts/install_deps.sh gnucash xvfb xdotool x11-utils imagemagick python3
+root=$PWD
+qmxexport=$root/$build/qmxexport
+[ -x "$qmxexport" ] || qmxexport=$build/qmxexport
+work=$(mktemp -d)
+xvfb_pid="" gnucash_pid=""
+cleanup() {
+  [ -z "$gnucash_pid" ] || kill "$gnucash_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+start=$(date +%s%N)
+# A bound on each wait: long enough for GnuCash on a loaded 2-core machine.
+limit=${GNUCASH_WAIT_LIMIT:-180}
+
+fail() {
+  echo "check_gnucash_ofx: $*" >&2
+  if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
+    import -window root "$work/screen.png" 2>/dev/null \
+      && cp "$work/screen.png" "${TMPDIR:-/tmp}/check_gnucash_ofx-screen.png" \
+      && echo "check_gnucash_ofx: the screen: ${TMPDIR:-/tmp}/check_gnucash_ofx-screen.png" >&2
+  fi
+  if [ -s "$work/gnucash.err" ]; then
+    echo "check_gnucash_ofx: GnuCash's standard error:" >&2
+    grep -v "LibOFX WARNING: ofxdate_to_time_t" "$work/gnucash.err" | tail -n 20 >&2
+  fi
+  exit 1
+}
+
+# wait_until WHAT COMMAND...: polls COMMAND until it succeeds, at most $limit s.
+wait_until() {
+  local what=$1 deadline=$((SECONDS + limit))
+  shift
+  until "$@" >/dev/null; do
+    ((SECONDS < deadline)) || fail "no $what after $limit s"
+    [ -z "$gnucash_pid" ] || kill -0 "$gnucash_pid" 2>/dev/null || fail "GnuCash ended while waiting for $what"
+    sleep 0.1
+  done
+}
+
+# A display of our own: Xvfb picks a free number and writes it.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+xvfb_pid=$!
+wait_until "virtual display" test -s "$work/display"
+export DISPLAY=":$(head -n 1 "$work/display")"
+# The pointer where no window is, so that no tooltip opens.
+xdotool mousemove 1279 1023
+
+# The export: the OFX file and the CSV of the same run.
+mkdir -p "$work/example" "$work/ofx"
+"$build/examples/make_example_backup" "$work/example" "$work/example/expected.tsv"
+ofx=$work/ofx/example.ofx csv=$work/example.csv
+"$qmxexport" -l "$work/example" -d iso -o "$csv" -f "$ofx"
+transactions=$(grep -c '^<STMTTRN>' "$ofx")
+book=$work/book/example.gnucash
+mkdir -p "$work/book"
+python3 tests/check_gnucash_ofx.py book "$ofx" "$csv" cp1252 "$book"
+
+# A throw-away home: no tip of the day, no first-run assistant, the file
+# dialog opening in the OFX file's folder, and Ctrl+Shift+F12 bound to
+# File, Import, Import OFX/QFX.
+home=$work/home
+mkdir -p "$home/.config/glib-2.0/settings" "$home/.local/share/gnucash"
+cat >"$home/.config/glib-2.0/settings/keyfile" <<EOF
+[org/gnucash/GnuCash/dialogs/tip-of-the-day]
+show-at-startup=false
+
+[org/gnucash/GnuCash/dialogs/new-user]
+first-startup=false
+
+[org/gnucash/GnuCash/dialogs/import/ofx]
+last-path='$work/ofx'
+EOF
+echo '(gtk_accel_path "<Actions>/gnc-plugin-ofx-actions/OfxImportAction" "<Primary><Shift>F12")' \
+  >"$home/.local/share/gnucash/accelerator-map"
+
+# GnuCash's visible windows, one id a line.
+windows() { xdotool search --onlyvisible --pid "$gnucash_pid" 2>/dev/null || true; }
+main_window() {
+  local w
+  for w in $(windows); do
+    case "$(xdotool getwindowname "$w" 2>/dev/null)" in
+      *"example.gnucash - "*" - GnuCash") echo "$w"; return 0 ;;
+    esac
+  done
+  return 1
+}
+title() { xdotool getwindowname "$main" 2>/dev/null; }
+saved() { case "$(title)" in "*"*) return 1 ;; *) return 0 ;; esac; }
+gone() { ! windows | grep -qx "$1"; }
+ended() { ! kill -0 "$gnucash_pid" 2>/dev/null; }
+rounds() { grep -c 'transactions remaining to process' "$trace" || true; }
+# The first window other than the main window and those already answered.
+new_window() {
+  local w
+  for w in $(windows); do
+    [ "$w" = "$main" ] || [[ " $answered " == *" $w "* ]] || { echo "$w"; return 0; }
+  done
+  return 1
+}
+has_new_window() { new_window >/dev/null; }
+round_logged() { (($(rounds) > answered_rounds)); }
+
+# import RUN: starts GnuCash on the book, imports the OFX file, answers every
+# window of the import, saves and quits. Counts the matcher windows in
+# $matchers.
+import_ofx() {
+  local run=$1
+  trace=$work/$run.trace
+  echo "== $run: GnuCash imports $(basename "$ofx") into $(basename "$book")"
+  (cd "$work/book" && exec env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+    XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" GSETTINGS_BACKEND=keyfile \
+    NO_AT_BRIDGE=1 TZ=America/Los_Angeles LANG=C.UTF-8 \
+    gnucash --log gnc.import=debug --logto "$trace" "$book") >"$work/gnucash.out" 2>"$work/gnucash.err" &
+  gnucash_pid=$!
+  answered="" answered_rounds=0 matchers=0
+  wait_until "GnuCash window on the book" main_window
+  main=$(main_window)
+  xdotool windowfocus --sync "$main"
+  xdotool key --clearmodifiers ctrl+shift+F12
+  wait_until "OFX file dialog" has_new_window
+  local dialog
+  dialog=$(new_window)
+  [[ "$(xdotool getwindowname "$dialog")" == *"OFX/QFX file"* ]] \
+    || fail "a window \"$(xdotool getwindowname "$dialog")\" instead of the OFX file dialog"
+  answered="$answered $dialog"
+  xdotool windowfocus --sync "$dialog"
+  xdotool key --clearmodifiers ctrl+l
+  xdotool type --delay 20 "$ofx"
+  xdotool key Return
+  wait_until "file dialog to close" gone "$dialog"
+  # One window per round of the matcher; the round that leaves 0 is the last.
+  local left=1
+  while [ "$left" != 0 ]; do
+    wait_until "round $((answered_rounds + 1)) of the import" round_logged
+    answered_rounds=$((answered_rounds + 1))
+    left=$(grep 'transactions remaining to process' "$trace" | sed -n "${answered_rounds}p" \
+      | sed 's/.*\] \([0-9]*\) transactions remaining.*/\1/')
+    wait_until "window of round $answered_rounds" has_new_window
+    dialog=$(new_window)
+    local name
+    name=$(xdotool getwindowname "$dialog")
+    xdotool windowfocus --sync "$dialog"
+    case "$name" in
+      "Generic import transaction matcher")
+        matchers=$((matchers + 1))
+        xdotool key --clearmodifiers alt+o ;;
+      "")
+        xdotool key Return ;;
+      *) fail "an unexpected window \"$name\" in round $answered_rounds" ;;
+    esac
+    answered="$answered $dialog"
+    wait_until "window of round $answered_rounds to close" gone "$dialog"
+  done
+  grep -q "Filename found: $ofx\$" "$trace" || fail "GnuCash did not read $ofx: $(grep 'Filename found' "$trace")"
+  xdotool windowfocus --sync "$main"
+  xdotool key --clearmodifiers ctrl+s
+  wait_until "saved book (title \"$(title)\")" saved
+  xdotool key --clearmodifiers ctrl+q
+  wait_until "GnuCash to quit" ended
+  wait "$gnucash_pid" || fail "GnuCash ended with status $?"
+  gnucash_pid=""
+  echo "$run: $answered_rounds rounds, $matchers with the matcher"
+}
+
+import_ofx first
+[ "$matchers" -gt 0 ] || fail "the first import showed no transactions to book"
+cp "$book" "$work/first.gnucash"
+python3 tests/check_gnucash_ofx.py check "$book" "$ofx" "$csv" cp1252 || fail "the first import booked wrong"
+
+import_ofx second
+[ "$matchers" -eq 0 ] || fail "the second import offered transactions to book again"
+duplicates=$(grep -c 'Transaction with same online ID exists' "$trace" || true)
+[ "$duplicates" -eq "$transactions" ] \
+  || fail "the second import found $duplicates of the $transactions transactions imported before"
+python3 tests/check_gnucash_ofx.py check "$book" "$ofx" "$csv" cp1252 --same-as "$work/first.gnucash" \
+  || fail "the second import changed the book"
+cmp -s "$book" "$work/first.gnucash" || echo "(GnuCash wrote the book again, with the same transactions)"
+
+end=$(date +%s%N)
+echo "check_gnucash_ofx: GnuCash booked all $transactions transactions of the example, each account" \
+  "in its currency, and a second import added nothing ($(((end - start) / 1000000)) ms)"
