@@ -30,7 +30,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:?usage: check_gnucash_ofx.sh BUILD_DIR}
-bash scripts/install_deps.sh gnucash xvfb xdotool x11-utils imagemagick python3
+bash scripts/install_deps.sh gnucash xvfb xdotool x11-apps python3
 root=$PWD
 qmxexport=$root/$build/qmxexport
 [ -x "$qmxexport" ] || qmxexport=$build/qmxexport
@@ -47,16 +47,24 @@ start=$(date +%s%N)
 # A bound on each wait: long enough for GnuCash on a loaded 2-core machine.
 limit=${GNUCASH_WAIT_LIMIT:-180}
 
+# fail MESSAGE: says why, keeps the screen, GnuCash's log and its standard
+# error in a folder of their own (printed), and ends the check.
 fail() {
   echo "check_gnucash_ofx: $*" >&2
-  if [ -n "${DISPLAY:-}" ] && command -v import >/dev/null; then
-    import -window root "$work/screen.png" 2>/dev/null \
-      && cp "$work/screen.png" "${TMPDIR:-/tmp}/check_gnucash_ofx-screen.png" \
-      && echo "check_gnucash_ofx: the screen: ${TMPDIR:-/tmp}/check_gnucash_ofx-screen.png" >&2
+  local keep
+  keep=$(mktemp -d -t check_gnucash_ofx.XXXXXX)
+  if [ -n "${DISPLAY:-}" ]; then
+    if command -v import >/dev/null; then
+      import -window root "$keep/screen.png" 2>/dev/null || true
+    else
+      xwd -root -silent >"$keep/screen.xwd" 2>/dev/null || true
+    fi
   fi
+  cp "$work"/*.trace "$work/gnucash.err" "$keep/" 2>/dev/null || true
+  echo "check_gnucash_ofx: the screen and GnuCash's logs are in $keep" >&2
   if [ -s "$work/gnucash.err" ]; then
-    echo "check_gnucash_ofx: GnuCash's standard error:" >&2
-    grep -v "LibOFX WARNING: ofxdate_to_time_t" "$work/gnucash.err" | tail -n 20 >&2
+    echo "check_gnucash_ofx: GnuCash's standard error (without libofx's notes):" >&2
+    grep -v -e "^LibOFX " -e "^(Above message" "$work/gnucash.err" | tail -n 20 >&2
   fi
   exit 1
 }
