@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # GnuCash's own OFX import (File, Import, Import OFX/QFX), driven through its
-# window on a virtual display (Xvfb) with xdotool, books the example backup's
-# OFX file: every account in its own currency (the yen account in JPY), every
-# transaction, every balance; and importing the same file a second time adds
-# nothing.
+# window on a virtual display (Xvfb) with xdotool, books the OFX file of the
+# example backup and of the tricky fixture of make_importer_fixture (-u:
+# accented, quoted and long texts, EUR, USD and JPY accounts): every account
+# in its own currency (the yen accounts in JPY), every transaction, every
+# balance; and importing the same file a second time adds nothing.
 #
 # The book is prepared beforehand (tests/check_gnucash_ofx.py book): one bank
 # account per statement, named and kept in its currency as the CSV of the same
@@ -88,16 +89,6 @@ export DISPLAY=":$(head -n 1 "$work/display")"
 # The pointer where no window is, so that no tooltip opens.
 xdotool mousemove 1279 1023
 
-# The export: the OFX file and the CSV of the same run.
-mkdir -p "$work/example" "$work/ofx"
-"$build/examples/make_example_backup" "$work/example" "$work/example/expected.tsv"
-ofx=$work/ofx/example.ofx csv=$work/example.csv
-"$qmxexport" -l "$work/example" -d iso -o "$csv" -f "$ofx"
-transactions=$(grep -c '^<STMTTRN>' "$ofx")
-book=$work/book/example.gnucash
-mkdir -p "$work/book"
-python3 tests/check_gnucash_ofx.py book "$ofx" "$csv" cp1252 "$book"
-
 # A throw-away home: no tip of the day, no first-run assistant, the file
 # dialog opening in the OFX file's folder, and Ctrl+Shift+F12 bound to
 # File, Import, Import OFX/QFX.
@@ -122,7 +113,7 @@ main_window() {
   local w
   for w in $(windows); do
     case "$(xdotool getwindowname "$w" 2>/dev/null)" in
-      *"example.gnucash - "*" - GnuCash") echo "$w"; return 0 ;;
+      *"$(basename "$book") - "*" - GnuCash") echo "$w"; return 0 ;;
     esac
   done
   return 1
@@ -148,9 +139,9 @@ round_logged() { (($(rounds) > answered_rounds)); }
 # $matchers.
 import_ofx() {
   local run=$1
-  trace=$work/$run.trace
+  trace=$work/${run//[^a-z]/-}.trace
   echo "== $run: GnuCash imports $(basename "$ofx") into $(basename "$book")"
-  (cd "$work/book" && exec env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+  (cd "$(dirname "$book")" && exec env -u DBUS_SESSION_BUS_ADDRESS HOME="$home" XDG_CONFIG_HOME="$home/.config" \
     XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" GSETTINGS_BACKEND=keyfile \
     NO_AT_BRIDGE=1 TZ=America/Los_Angeles LANG=C.UTF-8 \
     gnucash --log gnc.import=debug --logto "$trace" "$book") >"$work/gnucash.out" 2>"$work/gnucash.err" &
@@ -205,20 +196,44 @@ import_ofx() {
   echo "$run: $answered_rounds rounds, $matchers with the matcher"
 }
 
-import_ofx first
-[ "$matchers" -gt 0 ] || fail "the first import showed no transactions to book"
-cp "$book" "$work/first.gnucash"
-python3 tests/check_gnucash_ofx.py check "$book" "$ofx" "$csv" cp1252 || fail "the first import booked wrong"
+# check_backup NAME ENCODING QMXEXPORT-ARGS...: exports NAME.ofx and the CSV
+# of the same run (in ENCODING), prepares a book, imports the file twice and
+# checks the book after each import.
+check_backup() {
+  local name=$1 encoding=$2
+  shift 2
+  ofx=$work/ofx/$name.ofx csv=$work/$name.csv book=$work/book-$name/$name.gnucash
+  "$qmxexport" "$@" -d iso -o "$csv" -f "$ofx" 2>"$work/$name.warnings" \
+    || fail "qmxexport failed: $(cat "$work/$name.warnings")"
+  local transactions duplicates
+  transactions=$(grep -c '^<STMTTRN>' "$ofx")
+  mkdir -p "$(dirname "$book")"
+  python3 tests/check_gnucash_ofx.py book "$ofx" "$csv" "$encoding" "$book"
 
-import_ofx second
-[ "$matchers" -eq 0 ] || fail "the second import offered transactions to book again"
-duplicates=$(grep -c 'Transaction with same online ID exists' "$trace" || true)
-[ "$duplicates" -eq "$transactions" ] \
-  || fail "the second import found $duplicates of the $transactions transactions imported before"
-python3 tests/check_gnucash_ofx.py check "$book" "$ofx" "$csv" cp1252 --same-as "$work/first.gnucash" \
-  || fail "the second import changed the book"
-cmp -s "$book" "$work/first.gnucash" || echo "(GnuCash wrote the book again, with the same transactions)"
+  import_ofx "$name, first import"
+  [ "$matchers" -gt 0 ] || fail "the first import showed no transactions to book"
+  cp "$book" "$work/$name.first"
+  python3 tests/check_gnucash_ofx.py check "$book" "$ofx" "$csv" "$encoding" \
+    || fail "the first import of $name booked wrong"
+
+  import_ofx "$name, second import"
+  [ "$matchers" -eq 0 ] || fail "the second import of $name offered transactions to book again"
+  duplicates=$(grep -c 'Transaction with same online ID exists' "$trace" || true)
+  [ "$duplicates" -eq "$transactions" ] || fail \
+    "the second import of $name found $duplicates of the $transactions transactions imported before"
+  python3 tests/check_gnucash_ofx.py check "$book" "$ofx" "$csv" "$encoding" --same-as "$work/$name.first" \
+    || fail "the second import changed the book of $name"
+  cmp -s "$book" "$work/$name.first" || echo "(GnuCash wrote the book again, with the same transactions)"
+  echo "check_gnucash_ofx: $name: GnuCash booked all $transactions transactions; the second import added nothing"
+}
+
+mkdir -p "$work/ofx"
+source scripts/importer_inputs.sh
+# The example in the handheld's own characters, as most users export; the
+# fixture's accented, quoted and long texts, currencies and names with -u.
+check_backup example cp1252 -l "$example"
+check_backup fixture utf-8 -u -l "$fixture"
 
 end=$(date +%s%N)
-echo "check_gnucash_ofx: GnuCash booked all $transactions transactions of the example, each account" \
-  "in its currency, and a second import added nothing ($(((end - start) / 1000000)) ms)"
+echo "check_gnucash_ofx: GnuCash's OFX import booked every account in its currency, every" \
+  "transaction and balance, and a second import added nothing ($(((end - start) / 1000000)) ms)"
