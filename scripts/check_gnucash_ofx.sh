@@ -76,16 +76,38 @@ wait_until() {
   shift
   until "$@" >/dev/null; do
     ((SECONDS < deadline)) || fail "no $what after $limit s"
-    [ -z "$gnucash_pid" ] || kill -0 "$gnucash_pid" 2>/dev/null || fail "GnuCash ended while waiting for $what"
+    if [ -n "$gnucash_pid" ] && ! kill -0 "$gnucash_pid" 2>/dev/null && ! "$@" >/dev/null; then
+      fail "GnuCash ended while waiting for $what"
+    fi
     sleep 0.1
   done
 }
 
-# A display of our own: Xvfb picks a free number and writes it.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
+# press WINDOW KEYS...: gives WINDOW the keyboard (there is no window manager
+# to do it), then presses KEYS.
+press() {
+  local window=$1
+  shift
+  timeout "$limit" xdotool windowfocus --sync "$window" 2>/dev/null \
+    || fail "could not give the keyboard to the window \"$(xdotool getwindowname "$window" 2>/dev/null)\""
+  xdotool key --clearmodifiers "$@" || fail "could not press $*"
+}
+
+# A display of our own: Xvfb picks a free number and writes it. -noreset:
+# without it the server starts afresh whenever its last client leaves (each
+# xdotool call is a client of its own), and a program connecting meanwhile
+# is refused: on a loaded machine 31 of 300 connections failed, and GnuCash
+# then ends with "could not initialize graphical user interface".
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.err" &
 xvfb_pid=$!
-wait_until "virtual display" test -s "$work/display"
-export DISPLAY=":$(head -n 1 "$work/display")"
+display_ready() {
+  [ -s "$work/display" ] && return 0
+  kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.err")"
+  return 1
+}
+wait_until "virtual display" display_ready
+display=:$(head -n 1 "$work/display")
+export DISPLAY=$display
 # The pointer where no window is, so that no tooltip opens.
 xdotool mousemove 1279 1023
 
@@ -119,7 +141,11 @@ main_window() {
   return 1
 }
 title() { xdotool getwindowname "$main" 2>/dev/null; }
-saved() { case "$(title)" in "*"*) return 1 ;; *) return 0 ;; esac; }
+# Saved: the title has lost the "*" of unsaved changes.
+saved() {
+  local text
+  text=$(title) && [ -n "$text" ] && [[ "$text" != "*"* ]]
+}
 gone() { ! windows | grep -qx "$1"; }
 ended() { ! kill -0 "$gnucash_pid" 2>/dev/null; }
 rounds() { grep -c 'transactions remaining to process' "$trace" || true; }
@@ -132,7 +158,16 @@ new_window() {
   return 1
 }
 has_new_window() { new_window >/dev/null; }
-round_logged() { (($(rounds) > answered_rounds)); }
+# The next round logged; a window before that is none of the import's
+# rounds (such as GnuCash asking which account a statement goes into).
+round_logged() {
+  (($(rounds) > answered_rounds)) && return 0
+  local window
+  if window=$(new_window); then
+    fail "GnuCash shows a window \"$(xdotool getwindowname "$window")\" before round $((answered_rounds + 1))"
+  fi
+  return 1
+}
 
 # import RUN: starts GnuCash on the book, imports the OFX file, answers every
 # window of the import, saves and quits. Counts the matcher windows in
@@ -149,18 +184,16 @@ import_ofx() {
   answered="" answered_rounds=0 matchers=0
   wait_until "GnuCash window on the book" main_window
   main=$(main_window)
-  xdotool windowfocus --sync "$main"
-  xdotool key --clearmodifiers ctrl+shift+F12
+  press "$main" ctrl+shift+F12
   wait_until "OFX file dialog" has_new_window
   local dialog
   dialog=$(new_window)
   [[ "$(xdotool getwindowname "$dialog")" == *"OFX/QFX file"* ]] \
     || fail "a window \"$(xdotool getwindowname "$dialog")\" instead of the OFX file dialog"
   answered="$answered $dialog"
-  xdotool windowfocus --sync "$dialog"
-  xdotool key --clearmodifiers ctrl+l
-  xdotool type --delay 20 "$ofx"
-  xdotool key Return
+  press "$dialog" ctrl+l
+  xdotool type --delay 20 "$ofx" || fail "could not type the file's name"
+  xdotool key Return || fail "could not press Return"
   wait_until "file dialog to close" gone "$dialog"
   # One window per round of the matcher; the round that leaves 0 is the last.
   local left=1
@@ -173,23 +206,21 @@ import_ofx() {
     dialog=$(new_window)
     local name
     name=$(xdotool getwindowname "$dialog")
-    xdotool windowfocus --sync "$dialog"
     case "$name" in
       "Generic import transaction matcher")
         matchers=$((matchers + 1))
-        xdotool key --clearmodifiers alt+o ;;
+        press "$dialog" alt+o ;;
       "")
-        xdotool key Return ;;
+        press "$dialog" Return ;;
       *) fail "an unexpected window \"$name\" in round $answered_rounds" ;;
     esac
     answered="$answered $dialog"
     wait_until "window of round $answered_rounds to close" gone "$dialog"
   done
   grep -q "Filename found: $ofx\$" "$trace" || fail "GnuCash did not read $ofx: $(grep 'Filename found' "$trace")"
-  xdotool windowfocus --sync "$main"
-  xdotool key --clearmodifiers ctrl+s
-  wait_until "saved book (title \"$(title)\")" saved
-  xdotool key --clearmodifiers ctrl+q
+  press "$main" ctrl+s
+  wait_until "saved book (a title without \"*\")" saved
+  press "$main" ctrl+q
   wait_until "GnuCash to quit" ended
   wait "$gnucash_pid" || fail "GnuCash ended with status $?"
   gnucash_pid=""
