@@ -17,9 +17,12 @@
 # logs (--log gnc.import=debug) one "N transactions remaining" line for each
 # round of its matcher (transactions that may be the other half of a transfer
 # wait for the next round) and shows one window per round; the import is over
-# when the window of the round that left 0 is closed. Then the book is saved
-# (Ctrl+S; the title loses its "*") and GnuCash quit (Ctrl+Q; the process
-# ends). Every wait polls for its condition, with a bound.
+# when as many windows have been answered as rounds logged and the last round
+# left 0 (the log may reach its file after the round's window has appeared,
+# so the two are counted, not ordered). Any other window (such as GnuCash
+# asking which account a statement goes into) fails the check. Then the
+# book is saved (Ctrl+S; the title loses its "*") and GnuCash quit (Ctrl+Q;
+# the process ends). Every wait polls for its condition, with a bound.
 #
 # The saved book is read back and every split compared with the CSV (account,
 # currency, date, amount, description, number, online ID = FITID; each
@@ -158,16 +161,17 @@ new_window() {
   return 1
 }
 has_new_window() { new_window >/dev/null; }
-# The next round logged; a window before that is none of the import's
-# rounds (such as GnuCash asking which account a statement goes into).
-round_logged() {
-  (($(rounds) > answered_rounds)) && return 0
-  local window
-  if window=$(new_window); then
-    fail "GnuCash shows a window \"$(xdotool getwindowname "$window")\" before round $((answered_rounds + 1))"
-  fi
-  return 1
+# The import is over: as many windows answered as rounds logged, the last
+# round leaving 0 transactions. The log is the engine's and may reach the
+# file after the round's window is on the screen, so neither is waited for
+# before the other.
+import_over() {
+  local logged
+  logged=$(rounds)
+  ((logged > 0 && logged == answered_rounds)) || return 1
+  grep 'transactions remaining to process' "$trace" | tail -n 1 | grep -q '\] 0 transactions remaining'
 }
+import_progress() { has_new_window || import_over; }
 
 # import RUN: starts GnuCash on the book, imports the OFX file, answers every
 # window of the import, saves and quits. Counts the matcher windows in
@@ -195,16 +199,11 @@ import_ofx() {
   xdotool type --delay 20 "$ofx" || fail "could not type the file's name"
   xdotool key Return || fail "could not press Return"
   wait_until "file dialog to close" gone "$dialog"
-  # One window per round of the matcher; the round that leaves 0 is the last.
-  local left=1
-  while [ "$left" != 0 ]; do
-    wait_until "round $((answered_rounds + 1)) of the import" round_logged
+  # One window per round of the matcher, answered as it comes, until the
+  # import is over.
+  local name
+  while wait_until "window of round $((answered_rounds + 1))" import_progress && dialog=$(new_window); do
     answered_rounds=$((answered_rounds + 1))
-    left=$(grep 'transactions remaining to process' "$trace" | sed -n "${answered_rounds}p" \
-      | sed 's/.*\] \([0-9]*\) transactions remaining.*/\1/')
-    wait_until "window of round $answered_rounds" has_new_window
-    dialog=$(new_window)
-    local name
     name=$(xdotool getwindowname "$dialog")
     case "$name" in
       "Generic import transaction matcher")
@@ -212,7 +211,7 @@ import_ofx() {
         press "$dialog" alt+o ;;
       "")
         press "$dialog" Return ;;
-      *) fail "an unexpected window \"$name\" in round $answered_rounds" ;;
+      *) fail "GnuCash shows a window \"$name\" (round $answered_rounds of the import)" ;;
     esac
     answered="$answered $dialog"
     wait_until "window of round $answered_rounds to close" gone "$dialog"
