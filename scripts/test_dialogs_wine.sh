@@ -75,7 +75,9 @@ sed 's/$/\r/' "$work/expected.qif" >"$work/expected-windows.qif"
 # hangs, and is far above what the slowest run under load takes.
 hang=${HANG_SECONDS:-60}
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
+# -noreset: without it Xvfb starts afresh whenever its last client leaves
+# (each xdotool call is one), and under load refuses the next connections.
+Xvfb -displayfd 3 -noreset -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>/dev/null &
 xvfb_pid=$!
 deadline=$((SECONDS + hang))
 until [ -s "$work/display" ]; do

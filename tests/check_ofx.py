@@ -13,6 +13,7 @@ currency, each transaction's date, amount, type, FITID, name, memo, check
 number) against the CSV's row. Prints each fault; exit status 1 on any.
 """
 import csv
+import datetime
 import re
 import sys
 from decimal import Decimal
@@ -102,6 +103,31 @@ def cut(text, limit):
     return text[:limit]
 
 
+def statement_rows(rows):
+    """The CSV's rows (written with -d iso) by account, in the order the
+    accounts first appear: the order of the OFX file's statements. Rows the
+    OFX leaves out (no calendar date, an amount an importer cannot book)
+    are left out here too."""
+    groups = {}
+    for row in rows:
+        date, amount = row[0], row[8]
+        if not re.fullmatch(r"-?\d{1,14}(\.\d\d)?", amount):
+            continue
+        try:
+            datetime.date(int(date[0:4]), int(date[5:7]), int(date[8:10]))
+        except ValueError:
+            continue
+        groups.setdefault(row[2], []).append(row)
+    return list(groups.values())
+
+
+def signed_amount(row):
+    """The CSV row's amount in the account's currency, negative for a debit
+    (a debit of nothing is 0.00, never -0.00)."""
+    amount = Decimal(row[8]) * (-1 if row[4] == "Debit" else 1)
+    return abs(amount) if amount == 0 else amount
+
+
 def main():
     ofx_path, csv_path, dump_path, encoding = sys.argv[1:5]
     transfers = "--transfers" in sys.argv[5:]
@@ -113,21 +139,7 @@ def main():
     with open(dump_path, encoding="utf-8", errors="replace") as f:
         accounts, dumped = parse_dump(f.read())
 
-    # The CSV's rows by account, in the order the accounts first appear:
-    # the order of the statements. Rows the OFX leaves out (no calendar
-    # date, an amount an importer cannot book) are left out here too.
-    groups = {}
-    for row in rows:
-        date, amount = row[0], row[8]
-        if not re.fullmatch(r"-?\d{1,14}(\.\d\d)?", amount):
-            continue
-        try:
-            import datetime
-            datetime.date(int(date[0:4]), int(date[5:7]), int(date[8:10]))
-        except ValueError:
-            continue
-        groups.setdefault(row[2], []).append(row)
-    expected = list(groups.values())
+    expected = statement_rows(rows)
     if len(expected) != len(statements):
         fault(f"{len(statements)} statements for {len(expected)} accounts")
 
@@ -163,9 +175,7 @@ def main():
             where = f"{account} {transaction.get('FITID')}"
             dump = dumped[dumped_at] if dumped_at < len(dumped) else {}
             dumped_at += 1
-            amount = Decimal(row[8]) * (-1 if row[4] == "Debit" else 1)
-            if amount == 0:
-                amount = abs(amount)  # a debit of nothing is 0.00, never -0.00
+            amount = signed_amount(row)
             decimals = len(row[8].partition(".")[2])
             if transaction["TRNAMT"] != f"{amount:.{decimals}f}":
                 fault(f"{where}: TRNAMT {transaction['TRNAMT']} for {row[4]} {row[8]}")
@@ -203,7 +213,6 @@ def main():
             if dump.get("Account ID") != f"{statement.get('BANKID')}  {account}":
                 fault(f"{where}: ofxdump read the account {dump.get('Account ID')}")
             posted = dump.get("Date posted", "")
-            import datetime
             day = datetime.date(int(row[0][0:4]), int(row[0][5:7]), int(row[0][8:10]))
             if not re.search(rf"{day.strftime('%b')} +{day.day} \d\d:\d\d:\d\d {day.year}", posted):
                 fault(f"{where}: ofxdump read the date {posted} for {row[0]}")
