@@ -153,16 +153,16 @@ TEST(Journal, WholeTextAndItsReaders) {
   const std::string hledger = installed("hledger");
   if (!hledger.empty()) {
     const ProgramResult check =
-        runProgramIn(folder.path(), hledger, {"-f", "books.journal", "check", "-s"});
+        runToolIn(folder.path(), hledger, {"-f", "books.journal", "check", "-s"});
     EXPECT_EQ(check.exitStatus, 0) << check.err;
     const ProgramResult listed =
-        runProgramIn(folder.path(), hledger, {"-f", "books.journal", "accounts"});
+        runToolIn(folder.path(), hledger, {"-f", "books.journal", "accounts"});
     EXPECT_EQ(listed.out, accounts);
   }
   const std::string ledgerProgram = installed("ledger");
   if (!ledgerProgram.empty()) {
     const ProgramResult listed =
-        runProgramIn(folder.path(), ledgerProgram, {"-f", "books.journal", "accounts"});
+        runToolIn(folder.path(), ledgerProgram, {"-f", "books.journal", "accounts"});
     EXPECT_EQ(listed.exitStatus, 0) << listed.err;
     EXPECT_EQ(listed.err, "");
     EXPECT_EQ(listed.out, accounts);

@@ -121,12 +121,14 @@ TEST_F(OutputNames, DevicesAreWrittenWithoutAnExtension) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.arguments));
     // Standard output through a pipe, as `| gzip` gives it.
-    std::string command = "\"$0\" -l \"$1\"";
+    // The program goes through QMX_RUNNER (memcheck) when one is set; the
+    // shell does not.
+    std::string command = "${QMX_RUNNER:+\"$QMX_RUNNER\"} \"$0\" -l \"$1\"";
     for (const std::string& argument : c.arguments)
       command += " '" + argument + "'";
     const ProgramResult r =
-        runProgramIn(folder_.path(), "/bin/bash",
-                     {"-o", "pipefail", "-c", command + " | cat", QMX_BINARY, QMX_EXAMPLES_DIR});
+        runToolIn(folder_.path(), "/bin/bash",
+                  {"-o", "pipefail", "-c", command + " | cat", QMX_BINARY, QMX_EXAMPLES_DIR});
     EXPECT_EQ(r.exitStatus, c.status);
     EXPECT_EQ(r.err, c.err);
     EXPECT_TRUE(r.out == c.out) << r.out.size() << " bytes instead of " << c.out.size();

@@ -82,6 +82,13 @@ ProgramResult runProgramIn(const std::string& workingFolder, const std::string& 
   return runProgramWith(workingFolder, program, arguments, settings);
 }
 
+ProgramResult runToolIn(const std::string& workingFolder, const std::string& tool,
+                        const std::vector<std::string>& arguments) {
+  RunSettings settings;
+  settings.throughRunner = false;
+  return runProgramWith(workingFolder, tool, arguments, settings);
+}
+
 ProgramResult runProgramWith(const std::string& workingFolder, const std::string& program,
                              const std::vector<std::string>& arguments,
                              const RunSettings& settings) {
@@ -98,7 +105,7 @@ ProgramResult runProgramWith(const std::string& workingFolder, const std::string
     return result;
 
   std::vector<std::string> command;
-  const char* runner = std::getenv("QMX_RUNNER");
+  const char* runner = settings.throughRunner ? std::getenv("QMX_RUNNER") : nullptr;
   if (runner && *runner)
     command.emplace_back(runner);
   command.push_back(program);

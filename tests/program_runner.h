@@ -31,6 +31,9 @@ struct RunSettings {
   // The program's temporary folder (TMPDIR), when not the test's own; the
   // runner keeps its own files in the test's.
   std::string temporaryFolder;
+  // False for a tool the test uses (a shell, hledger), which QMX_RUNNER
+  // (Wine, memcheck) is not for.
+  bool throughRunner = true;
 };
 
 // Runs `program` with `arguments` in `workingFolder`. When the environment
@@ -42,6 +45,9 @@ ProgramResult runProgramIn(const std::string& workingFolder, const std::string& 
 ProgramResult runProgramWith(const std::string& workingFolder, const std::string& program,
                              const std::vector<std::string>& arguments,
                              const RunSettings& settings);
+// Runs a tool of the test's own, never through QMX_RUNNER.
+ProgramResult runToolIn(const std::string& workingFolder, const std::string& tool,
+                        const std::vector<std::string>& arguments);
 
 // True when the user may enter and write the system's temporary folder,
 // where the tests make the folders of a run as that user.
