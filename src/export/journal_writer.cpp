@@ -1,6 +1,7 @@
 #include "export/journal_writer.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <tuple>
 #include <unordered_map>
@@ -25,21 +26,52 @@ bool isControl(char c) {
   return byte < 0x20 || byte == 0x7F;
 }
 
+bool isBlank(char c) {
+  return c == ' ' || isControl(c);
+}
+
 // Control characters as spaces, none at either end; with `collapse`, runs
 // of spaces as one.
 std::string plainLine(const std::string& text, bool collapse) {
+  if (!collapse) {
+    // The text between the first and the last character that is no blank,
+    // its control characters as spaces.
+    auto blank = [](char c) { return isBlank(c); };
+    const auto first = std::find_if_not(text.begin(), text.end(), blank);
+    const auto last =
+        std::find_if_not(text.rbegin(), std::make_reverse_iterator(first), blank).base();
+    std::string line(first, last);
+    for (char& c : line) {
+      if (isControl(c))
+        c = ' ';
+    }
+    return line;
+  }
   std::string line;
   line.reserve(text.size());
   for (char c : text) {
     if (isControl(c))
       c = ' ';
-    if (c == ' ' && (line.empty() || (collapse && line.back() == ' ')))
+    if (c == ' ' && (line.empty() || line.back() == ' '))
       continue;
     line += c;
   }
   while (!line.empty() && line.back() == ' ')
     line.pop_back();
   return line;
+}
+
+// Appends the text from `from` on, each `c` in it written as `replacement`.
+void appendReplacing(std::string& out, const std::string& text, size_t from, char c,
+                     const char* replacement) {
+  for (;;) {
+    const size_t found = text.find(c, from);
+    out.append(text, from, found == std::string::npos ? std::string::npos : found - from);
+    if (found == std::string::npos)
+      return;
+    out += replacement;
+    from = found + 1;
+  }
 }
 
 // A memo or note as one comment line.
@@ -50,13 +82,7 @@ std::string commentText(const std::string& text) {
 // A check number as a transaction's code: ')' would end it.
 std::string journalCode(const std::string& checkNumber) {
   std::string code;
-  for (char c : plainLine(checkNumber, false)) {
-    if (c == ')') {
-      code += "\xEF\xBC\x89";  // U+FF09 '）'
-    } else {
-      code += c;
-    }
-  }
+  appendReplacing(code, plainLine(checkNumber, false), 0, ')', "\xEF\xBC\x89");  // U+FF09 '）'
   return code;
 }
 
@@ -182,8 +208,8 @@ std::string foreignAmount(const JournalBook& book, const JournalEntry& entry) {
 }
 
 // The asset account of an entry as its postings and balances name it.
-const std::string& entryAccount(const JournalBook& book, const JournalEntry& entry) {
-  return book.assetAccounts[entry.account];
+std::string_view entryAccount(const JournalBook& book, const JournalEntry& entry) {
+  return journalName(book.assetAccounts, entry.account);
 }
 
 const std::string& entryCommodity(const JournalBook& book, const JournalEntry& entry) {
@@ -250,7 +276,7 @@ void appendComments(std::string& out, const JournalBook& book, const JournalEntr
   const TransactionRow& two = texts.second;
   // The second account's name as one component: its asset account without
   // "assets:".
-  const std::string secondAccount = entryAccount(book, *second).substr(7);
+  const std::string secondAccount(entryAccount(book, *second).substr(7));
   if (journalDescription(two.payee) != journalDescription(one.payee))
     comment(commentText(secondAccount + " payee " + two.payee));
   if (journalCode(two.checkNumber) != journalCode(one.checkNumber))
@@ -265,7 +291,7 @@ void appendComments(std::string& out, const JournalBook& book, const JournalEntr
 // One posting: its status (when the transaction has none), account, amount
 // and, for a transfer between two currencies, the total price in the other
 // (" @@ 700 JPY"); with `total`, the account's balance assertion.
-void appendPosting(std::string& out, char status, const std::string& account, int64_t units,
+void appendPosting(std::string& out, char status, std::string_view account, int64_t units,
                    uint8_t decimals, const std::string& commodity, const std::string& price,
                    const UnitSum* total) {
   out += "    ";
@@ -298,53 +324,58 @@ struct Balance {
 
 // Each position of an asset account as a number that two positions of one
 // name share.
-std::vector<uint32_t> nameNumbers(const std::vector<std::string>& names) {
-  std::vector<uint32_t> order(names.size());
-  for (uint32_t i = 0; i < order.size(); ++i)
+std::vector<uint32_t> nameNumbers(const JournalNames& names) {
+  const size_t count = names.spans.size();
+  auto name = [&](uint32_t position) { return journalName(names, position); };
+  std::vector<uint32_t> order(count);
+  for (uint32_t i = 0; i < count; ++i)
     order[i] = i;
-  std::sort(order.begin(), order.end(),
-            [&](uint32_t a, uint32_t b) { return names[a] < names[b]; });
-  std::vector<uint32_t> numbers(names.size());
+  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return name(a) < name(b); });
+  std::vector<uint32_t> numbers(count);
   uint32_t number = 0;
-  for (size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && names[order[i]] != names[order[i - 1]])
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && name(order[i]) != name(order[i - 1]))
       ++number;
     numbers[order[i]] = number;
   }
   return numbers;
 }
 
+void setName(JournalNames& names, size_t position, const std::string& name) {
+  names.spans[position] = {static_cast<uint32_t>(names.text.size()),
+                           static_cast<uint32_t>(name.size())};
+  names.text += name;
+}
+
 }  // namespace
+
+std::string_view journalName(const JournalNames& names, size_t position) {
+  const JournalNames::Span span = names.spans[position];
+  return std::string_view(names.text).substr(span.start, span.length);
+}
 
 std::string journalAccountName(const std::string& name) {
   std::string safe;
-  for (char c : plainLine(name, true)) {
-    if (c == ':') {
-      safe += kFullwidthColon;
-    } else {
-      safe += c;
-    }
-  }
+  appendReplacing(safe, plainLine(name, true), 0, ':', kFullwidthColon);
   return safe.empty() ? "(no name)" : safe;
 }
 
 std::string journalDescription(const std::string& payee) {
   std::string safe;
   const std::string line = plainLine(payee, false);
-  for (size_t i = 0; i < line.size(); ++i) {
-    const char c = line[i];
-    if (c == ';') {
-      safe += kFullwidthSemicolon;
-    } else if (i == 0 && c == '(') {
-      safe += kFullwidthParenthesis;
-    } else if (i == 0 && c == '*') {
-      safe += kFullwidthAsterisk;
-    } else if (i == 0 && c == '!') {
-      safe += kFullwidthExclamation;
-    } else {
-      safe += c;
+  size_t from = 0;
+  if (!line.empty()) {
+    const char c = line[0];
+    const char* const fullwidth = c == '('   ? kFullwidthParenthesis
+                                  : c == '*' ? kFullwidthAsterisk
+                                  : c == '!' ? kFullwidthExclamation
+                                             : nullptr;
+    if (fullwidth != nullptr) {
+      safe += fullwidth;
+      from = 1;
     }
   }
+  appendReplacing(safe, line, from, ';', kFullwidthSemicolon);
   return safe;
 }
 
@@ -368,11 +399,21 @@ JournalBook beginJournalBook(const ListDatabase& listDatabase,
                              size_t transactionCount) {
   JournalBook book;
   book.listDatabase = &listDatabase;
-  book.assetAccounts.reserve(listDatabase.accounts().size() + 2);
-  for (const AccountRecord& account : listDatabase.accounts())
-    book.assetAccounts.push_back(assetAccount(windows1252ToUtf8(fieldText(account.name))));
-  book.assetAccounts.resize(listDatabase.accounts().size() + 2);
-  book.categoryAccounts.resize(2 * (listDatabase.categories().size() + 2));
+  const std::vector<AccountRecord>& accounts = listDatabase.accounts();
+  book.assetAccounts.spans.resize(accounts.size() + 2);
+  auto name = [&](size_t i) {
+    return assetAccount(windows1252ToUtf8(fieldText(accounts[i].name)));
+  };
+  // The names are made twice, to measure them first: the text then takes
+  // their length (and room for the two names past the list's, which are
+  // short), not twice as much as it would growing.
+  size_t length = 0;
+  for (size_t i = 0; i < accounts.size(); ++i)
+    length += name(i).size();
+  book.assetAccounts.text.reserve(length + 512);
+  for (size_t i = 0; i < accounts.size(); ++i)
+    setName(book.assetAccounts, i, name(i));
+  book.categoryAccounts.spans.resize(2 * (listDatabase.categories().size() + 2));
   // Each category's ways, from the signed amounts as stored.
   std::map<uint32_t, std::pair<bool, bool>> ways;  // money in, money out
   for (const TransactionRecord& record : transactionDatabase.transactions) {
@@ -418,8 +459,8 @@ bool addJournalEntry(JournalBook& book, const TransactionRecord& record, const T
   const size_t account = values.account != nullptr
                              ? static_cast<size_t>(values.account - firstAccount)
                              : accountCount + (values.accountId == 0 ? 0 : 1);
-  if (book.assetAccounts[account].empty())
-    book.assetAccounts[account] = assetAccount(text(row.account));
+  if (journalName(book.assetAccounts, account).empty())
+    setName(book.assetAccounts, account, assetAccount(text(row.account)));
   entry.account = static_cast<uint32_t>(account);
 
   // The category and its side.
@@ -431,9 +472,9 @@ bool addJournalEntry(JournalBook& book, const TransactionRecord& record, const T
   const bool income = std::binary_search(book.incomeCategories.begin(), book.incomeCategories.end(),
                                          values.categoryId);
   const size_t categoryAccount = 2 * category + (income ? 1 : 0);
-  if (book.categoryAccounts[categoryAccount].empty()) {
-    book.categoryAccounts[categoryAccount] =
-        (income ? "income:" : "expenses:") + journalAccountName(text(row.category));
+  if (journalName(book.categoryAccounts, categoryAccount).empty()) {
+    setName(book.categoryAccounts, categoryAccount,
+            (income ? "income:" : "expenses:") + journalAccountName(text(row.category)));
   }
   entry.categoryAccount = static_cast<uint32_t>(categoryAccount);
 
@@ -470,7 +511,7 @@ void writeJournal(std::ostream& stream, const JournalBook& book) {
   std::unordered_map<uint64_t, Balance> balances;
   std::vector<uint8_t> decimals(book.commodities.size());  // the most of each commodity
   std::vector<bool> usedCommodities(book.commodities.size());
-  std::vector<bool> usedCategories(book.categoryAccounts.size());
+  std::vector<bool> usedCategories(book.categoryAccounts.spans.size());
   for (uint32_t at = 0; at < transactions.size(); ++at) {
     const Transaction& transaction = transactions[at];
     for (const uint32_t half : {transaction.first, transaction.second}) {
@@ -525,22 +566,22 @@ void writeJournal(std::ostream& stream, const JournalBook& book) {
 
   // Every account of the list, those of the postings and the categories
   // booked against, each name once, sorted.
-  std::vector<const std::string*> accounts;
-  for (const std::string& account : book.assetAccounts) {
+  std::vector<std::string_view> accounts;
+  for (size_t i = 0; i < book.assetAccounts.spans.size(); ++i) {
+    const std::string_view account = journalName(book.assetAccounts, i);
     if (!account.empty())
-      accounts.push_back(&account);
+      accounts.push_back(account);
   }
-  for (size_t i = 0; i < book.categoryAccounts.size(); ++i) {
+  for (size_t i = 0; i < book.categoryAccounts.spans.size(); ++i) {
     if (usedCategories[i])
-      accounts.push_back(&book.categoryAccounts[i]);
+      accounts.push_back(journalName(book.categoryAccounts, i));
   }
-  std::sort(accounts.begin(), accounts.end(),
-            [](const std::string* a, const std::string* b) { return *a < *b; });
-  accounts.erase(std::unique(accounts.begin(), accounts.end(),
-                             [](const std::string* a, const std::string* b) { return *a == *b; }),
-                 accounts.end());
-  for (const std::string* account : accounts) {
-    appendLine(out, "account ", *account);
+  std::sort(accounts.begin(), accounts.end());
+  accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
+  for (const std::string_view account : accounts) {
+    out += "account ";
+    out += account;
+    out += '\n';
     handOver(kPiece);
   }
   if (!accounts.empty())
@@ -567,7 +608,7 @@ void writeJournal(std::ostream& stream, const JournalBook& book) {
     if (second == nullptr) {
       appendPosting(out, 0, entryAccount(book, first), first.units, first.decimals, commodity,
                     price, total(first, 1));
-      appendPosting(out, 0, book.categoryAccounts[first.categoryAccount], -first.units,
+      appendPosting(out, 0, journalName(book.categoryAccounts, first.categoryAccount), -first.units,
                     first.decimals, commodity, price, nullptr);
     } else {
       const std::string& otherCommodity = entryCommodity(book, *second);

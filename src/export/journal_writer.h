@@ -18,6 +18,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -30,8 +31,16 @@ struct JournalEntry {
   static constexpr uint32_t kNone = UINT32_MAX;
 
   const TransactionRecord* record = nullptr;  // its date, payee, check number and memo
-  uint32_t dayNumber = 0;                     // for the order and the pairing of transfers
   int64_t units = 0;                          // in the account's currency; positive brings money in
+  // The transaction's own amount, which the two halves of a transfer share
+  // with its currency (currencyId).
+  double amount = 0.0;
+  // Made in another currency than the account's: the rounded amount in
+  // that currency and the rate, for a comment ("12000 JPY at rate
+  // 0.0067"), with the currency's code foreignCode.
+  int64_t foreignUnits = 0;
+  double rate = 1.0;
+  uint32_t dayNumber = 0;  // for the order and the pairing of transfers
   // Its account: a position in JournalBook::assetAccounts.
   uint32_t account = 0;
   // A transfer half: the position of the other account in the list
@@ -40,20 +49,27 @@ struct JournalEntry {
   uint32_t otherAccount = kNone;
   uint32_t categoryAccount = 0;  // a position in JournalBook::categoryAccounts
   uint32_t code = 0;             // the account currency's, in JournalBook::codes
-  // The transaction's own currency and amount, which the two halves of a
-  // transfer share.
   uint32_t currencyId = 0;
-  double amount = 0.0;
-  // Made in another currency than the account's: that currency's code (in
-  // JournalBook::codes), the rounded amount in it and the rate, for a
-  // comment ("12000 JPY at rate 0.0067"); foreignCode is kNone otherwise.
-  uint32_t foreignCode = kNone;
-  int64_t foreignUnits = 0;
-  double rate = 1.0;
+  uint32_t foreignCode = kNone;  // in JournalBook::codes; kNone: made in the account's currency
   uint8_t foreignDecimals = 0;
   uint8_t decimals = 2;  // of the account's currency
   char status = 0;       // '*' reconciled, '!' cleared, 0 neither
 };
+static_assert(sizeof(JournalEntry) <= 72, "a journal entry stays small");
+
+// Names kept one after another in one text, each by its place in it: a
+// string apiece would cost more than the name for short names.
+struct JournalNames {
+  struct Span {
+    uint32_t start = 0;
+    uint32_t length = 0;  // 0: not made yet
+  };
+  std::string text;
+  std::vector<Span> spans;
+};
+
+// The name at a position; empty while it is not made.
+std::string_view journalName(const JournalNames& names, size_t position);
 
 // A currency code as the journal names it.
 struct JournalCode {
@@ -68,14 +84,14 @@ struct JournalBook {
   // also when it has no transaction: by position in the list database, then
   // those of transactions without an account and with an account ID no
   // account has (empty until one is used).
-  std::vector<std::string> assetAccounts;
+  JournalNames assetAccounts;
   // The categories booked under income: (sorted IDs), the others under
   // expenses:.
   std::vector<uint32_t> incomeCategories;
   // Each category as postings name it ("expenses:Food"), made when first
   // used: two per category position in the list database (expenses, then
   // income), then two for ID 0 and two for an ID no category has.
-  std::vector<std::string> categoryAccounts;
+  JournalNames categoryAccounts;
   // The currency codes used, each text once, and the commodities they are
   // written as, each once.
   std::vector<JournalCode> codes;
