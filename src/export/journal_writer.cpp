@@ -322,23 +322,14 @@ struct Balance {
   bool second = false;       // the transaction's second posting
 };
 
-// Each position of an asset account as a number that two positions of one
-// name share.
-std::vector<uint32_t> nameNumbers(const JournalNames& names) {
-  const size_t count = names.spans.size();
-  auto name = [&](uint32_t position) { return journalName(names, position); };
-  std::vector<uint32_t> order(count);
-  for (uint32_t i = 0; i < count; ++i)
+// The positions of the names, sorted by name.
+std::vector<uint32_t> sortedByName(const JournalNames& names) {
+  std::vector<uint32_t> order(names.spans.size());
+  for (uint32_t i = 0; i < order.size(); ++i)
     order[i] = i;
-  std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return name(a) < name(b); });
-  std::vector<uint32_t> numbers(count);
-  uint32_t number = 0;
-  for (size_t i = 0; i < count; ++i) {
-    if (i > 0 && name(order[i]) != name(order[i - 1]))
-      ++number;
-    numbers[order[i]] = number;
-  }
-  return numbers;
+  std::sort(order.begin(), order.end(),
+            [&](uint32_t a, uint32_t b) { return journalName(names, a) < journalName(names, b); });
+  return order;
 }
 
 void setName(JournalNames& names, size_t position, const std::string& name) {
@@ -401,18 +392,15 @@ JournalBook beginJournalBook(const ListDatabase& listDatabase,
   book.listDatabase = &listDatabase;
   const std::vector<AccountRecord>& accounts = listDatabase.accounts();
   book.assetAccounts.spans.resize(accounts.size() + 2);
-  auto name = [&](size_t i) {
-    return assetAccount(windows1252ToUtf8(fieldText(accounts[i].name)));
-  };
-  // The names are made twice, to measure them first: the text then takes
-  // their length (and room for the two names past the list's, which are
-  // short), not twice as much as it would growing.
-  size_t length = 0;
+  // Room for the names as they are stored with "assets:" before each,
+  // which is their length unless they hold characters beyond ASCII, and
+  // for the two names past the list's, which are short.
+  size_t length = 512;
+  for (const AccountRecord& account : accounts)
+    length += fieldLength(account.name) + 7;
+  book.assetAccounts.text.reserve(length);
   for (size_t i = 0; i < accounts.size(); ++i)
-    length += name(i).size();
-  book.assetAccounts.text.reserve(length + 512);
-  for (size_t i = 0; i < accounts.size(); ++i)
-    setName(book.assetAccounts, i, name(i));
+    setName(book.assetAccounts, i, assetAccount(windows1252ToUtf8(fieldText(accounts[i].name))));
   book.categoryAccounts.spans.resize(2 * (listDatabase.categories().size() + 2));
   // Each category's ways, from the signed amounts as stored.
   std::map<uint32_t, std::pair<bool, bool>> ways;  // money in, money out
@@ -504,7 +492,17 @@ void writeJournal(std::ostream& stream, const JournalBook& book) {
 
   // Each asset account's balance per commodity, keyed by the account's name
   // and the commodity's as numbers, and which postings carry an assertion.
-  const std::vector<uint32_t> accountNumbers = nameNumbers(book.assetAccounts);
+  // Each asset account's position as a number that two positions of one
+  // name share.
+  const std::vector<uint32_t> byName = sortedByName(book.assetAccounts);
+  std::vector<uint32_t> accountNumbers(byName.size());
+  uint32_t number = 0;
+  for (size_t i = 0; i < byName.size(); ++i) {
+    if (i > 0 && journalName(book.assetAccounts, byName[i]) !=
+                     journalName(book.assetAccounts, byName[i - 1]))
+      ++number;
+    accountNumbers[byName[i]] = number;
+  }
   auto balanceKey = [&](const JournalEntry& entry) {
     return uint64_t{accountNumbers[entry.account]} << 32 | book.codes[entry.code].commodity;
   };
@@ -565,18 +563,20 @@ void writeJournal(std::ostream& stream, const JournalBook& book) {
     out += '\n';
 
   // Every account of the list, those of the postings and the categories
-  // booked against, each name once, sorted.
+  // booked against, each name once, sorted: the asset accounts (assets:)
+  // sort before the categories (expenses:, income:).
   std::vector<std::string_view> accounts;
-  for (size_t i = 0; i < book.assetAccounts.spans.size(); ++i) {
-    const std::string_view account = journalName(book.assetAccounts, i);
-    if (!account.empty())
+  for (const uint32_t position : byName) {
+    const std::string_view account = journalName(book.assetAccounts, position);
+    if (!account.empty() && (accounts.empty() || accounts.back() != account))
       accounts.push_back(account);
   }
+  const size_t assetCount = accounts.size();
   for (size_t i = 0; i < book.categoryAccounts.spans.size(); ++i) {
     if (usedCategories[i])
       accounts.push_back(journalName(book.categoryAccounts, i));
   }
-  std::sort(accounts.begin(), accounts.end());
+  std::sort(accounts.begin() + static_cast<std::ptrdiff_t>(assetCount), accounts.end());
   accounts.erase(std::unique(accounts.begin(), accounts.end()), accounts.end());
   for (const std::string_view account : accounts) {
     out += "account ";
