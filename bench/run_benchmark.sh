@@ -13,7 +13,8 @@
 # wall time. Then the workbook (-x) in pairs with the CSV file, and with
 # what a user without -x would do: convert the same CSV file into a workbook
 # with Gnumeric's ssconvert or with LibreOffice headless (fewer pairs: they
-# take seconds each). Then the OFX file (-f) in pairs with the CSV file.
+# take seconds each). Then the OFX file (-f) and the journal (-j), each in
+# pairs with the CSV file.
 # Figures only: nothing here passes or fails.
 #
 #   bench/run_benchmark.sh [PAIRS]      (default 11)
@@ -86,19 +87,24 @@ measure_two() {
         l, em, ek / 1024, fm, fk / 1024, r, ec, fc }'
 }
 
-# The OFX file (-f) in pairs with the CSV file of the same selection: the
-# OFX file's cost over the CSV's.
-echo
-printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "OFX file (-f) beside" "-f" "peak" "csv" "peak" \
-  "ratio" "-f" "csv"
-printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "" "ms" "MiB" "ms" "MiB" "" "cpu ms" "cpu ms"
-for backup in "8000 10" "65535 10" "65535 65482"; do
-  read -r records accounts <<<"$backup"
-  folder="$build/bench-data/${records}x${accounts}"
-  out="$folder/out"
-  measure_two "$records txn, $accounts acc: csv" "$pairs" \
-    -- "$program" -l "$folder/" -f "$out/a.ofx" -- "$program" -l "$folder/" -o "$out/a.csv"
-done
+# beside_csv LABEL SWITCH FILE: the output that SWITCH writes into FILE in
+# pairs with the CSV file of the same selection: its cost over the CSV's.
+beside_csv() {
+  local label=$1 switch=$2 file=$3
+  echo
+  printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "$label beside" "$switch" "peak" "csv" "peak" \
+    "ratio" "$switch" "csv"
+  printf "%-30s %9s %7s %9s %7s %6s %9s %9s\n" "" "ms" "MiB" "ms" "MiB" "" "cpu ms" "cpu ms"
+  for backup in "8000 10" "65535 10" "65535 65482"; do
+    read -r records accounts <<<"$backup"
+    folder="$build/bench-data/${records}x${accounts}"
+    out="$folder/out"
+    measure_two "$records txn, $accounts acc: csv" "$pairs" \
+      -- "$program" -l "$folder/" "$switch" "$out/$file" -- "$program" -l "$folder/" -o "$out/a.csv"
+  done
+}
+beside_csv "OFX file (-f)" -f a.ofx
+beside_csv "journal (-j)" -j a.journal
 
 converter_pairs=${BENCH_CONVERTER_PAIRS:-3}
 ssconvert=$(command -v ssconvert)

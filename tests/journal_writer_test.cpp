@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
-#include "export/journal_writer.h"
+#include "export/export_driver.h"
+#include "memory_databases.h"
 #include "render/amount_units.h"
 
 namespace {
@@ -61,49 +63,61 @@ TEST(AmountUnits, TextsAndSumsBeyondSixtyFourBits) {
   EXPECT_FALSE(isBookable({false, 2, 0}));
 }
 
-JournalEntry half(size_t own, size_t other, int64_t units, const char* commodity) {
-  JournalEntry entry;
-  entry.dayNumber = 100;
-  entry.date = "2004-01-01";
-  entry.payee = "Move";
-  entry.account = own == 0 ? "A" : "B";
-  entry.category = "Unfiled";
-  entry.commodity = commodity;
-  entry.units = units;
-  entry.ownAccount = own;
-  entry.otherAccount = other;
-  entry.otherAccountName = other == 0 ? "A" : "B";
-  return entry;
+// Accounts A (1, USD), B (2, USD, or JPY with `yenB`) and C (3, USD).
+ListDatabase twoAccounts(bool yenB) {
+  return memory::ListBuilder()
+      .currency(10, "USD", true, true)
+      .currency(20, "JPY", false)
+      .account(1, "A", 10)
+      .account(2, "B", yenB ? 20 : 10)
+      .account(3, "C", 10)
+      .build();
+}
+
+// A transfer half of `account` to `other`, dated 15 January 2003: a debit
+// for a negative amount. The transaction's own amount is in USD.
+TransactionRecord half(uint32_t account, uint32_t other, double accountAmount) {
+  TransactionRecord record = memory::transaction(account, accountAmount < 0 ? -5.0 : 5.0);
+  record.transferAccountId = other;
+  record.currencyId = 10;
+  record.isDebit = accountAmount < 0 ? 1 : 0;
+  record.amount = 5.0;
+  record.accountAmount = accountAmount < 0 ? -accountAmount : accountAmount;
+  memory::setText(record.payee, "Move");
+  return record;
+}
+
+std::string journalOf(const ListDatabase& list, std::initializer_list<TransactionRecord> records) {
+  TransactionDatabase transactions;
+  transactions.transactions = records;
+  std::ostringstream journal;
+  writeExport(list, transactions, RunOptions(), nullptr, nullptr, false, nullptr, nullptr, false,
+              &journal);
+  return journal.str();
 }
 
 TEST(JournalWriter, OnlyBalancingHalvesArePaired) {
   const struct {
     const char* name;
-    JournalEntry first;
-    JournalEntry second;
+    bool yenB;
+    TransactionRecord first;
+    TransactionRecord second;
     bool paired;
   } cases[] = {
-      {"one currency, equal", half(0, 1, -500, "USD"), half(1, 0, 500, "USD"), true},
-      {"one currency, unequal", half(0, 1, -500, "USD"), half(1, 0, 400, "USD"), false},
-      {"two currencies, opposite", half(0, 1, -500, "USD"), half(1, 0, 700, "JPY"), true},
-      {"two currencies, same sign", half(0, 1, -500, "USD"), half(1, 0, -700, "JPY"), false},
-      {"not each other's account", half(0, 1, -500, "USD"), half(1, 2, 500, "USD"), false},
+      {"one currency, equal", false, half(1, 2, -5.0), half(2, 1, 5.0), true},
+      {"one currency, unequal", false, half(1, 2, -5.0), half(2, 1, 4.0), false},
+      {"two currencies, opposite", true, half(1, 2, -5.0), half(2, 1, 700.0), true},
+      {"two currencies, same sign", true, half(1, 2, -5.0), half(2, 1, -700.0), false},
+      {"not each other's account", false, half(1, 2, -5.0), half(2, 3, 5.0), false},
   };
   for (const auto& c : cases) {
-    JournalBook book;
-    book.entries = {c.first, c.second};
-    std::string text;
-    appendJournal(text, book);
+    const std::string text = journalOf(twoAccounts(c.yenB), {c.first, c.second});
     const bool paired = text.find("other half is not in this journal") == std::string::npos &&
                         text.find("expenses:") == std::string::npos;
     EXPECT_EQ(paired, c.paired) << c.name << "\n" << text;
   }
-  // The second pair's price is the yen, unsigned.
-  JournalBook book;
-  book.entries = {half(0, 1, -500, "USD"), half(1, 0, 700, "JPY")};
-  book.entries[1].decimals = 0;
-  std::string text;
-  appendJournal(text, book);
+  // The pair's price is the yen, unsigned; each account's total asserted.
+  const std::string text = journalOf(twoAccounts(true), {half(1, 2, -5.0), half(2, 1, 700.0)});
   EXPECT_NE(text.find("    assets:A  -5.00 USD @@ 700 JPY = -5.00 USD\n"
                       "    assets:B  700 JPY = 700 JPY\n"),
             std::string::npos)

@@ -249,11 +249,13 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     ofxDocument = beginOfxDocument(listDatabase, transactionDatabase.transactions.size(),
                                    options.utf8Output, ofxIsQfx);
   }
-  // The journal's transactions, written whole after the walk: transfers
-  // are paired and balances asserted over all of them.
+  // The journal's transactions, written after the walk: transfers are
+  // paired and balances asserted over all of them.
   std::optional<JournalBook> journalBook;
-  if (journal != nullptr)
-    journalBook = beginJournalBook(listDatabase, transactionDatabase);
+  if (journal != nullptr) {
+    journalBook = beginJournalBook(listDatabase, transactionDatabase,
+                                   transactionDatabase.transactions.size());
+  }
   std::string csvLine;
   std::string qifEntry;
   // Empty until the first entry, so that the first entry always gets its
@@ -294,8 +296,7 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
       if (added == OfxEntryResult::kUndatable)
         ++counts.undatableOfxEntries;
     }
-    if (journalBook &&
-        !addJournalEntry(*journalBook, listDatabase, row, values, options.utf8Output))
+    if (journalBook && !addJournalEntry(*journalBook, record, row, values, options.utf8Output))
       ++counts.unbookableJournalEntries;
     if (qif == nullptr)
       continue;
@@ -322,11 +323,8 @@ ExportCounts writeExport(const ListDatabase& listDatabase,
     writeOfxDocument(*ofx, ofxDocument);
     counts.ofxUnknownCurrencies = std::move(ofxDocument.unknownCurrencies);
   }
-  if (journalBook) {
-    std::string text;
-    appendJournal(text, *journalBook);
-    journal->write(text.data(), static_cast<std::streamsize>(text.size()));
-  }
+  if (journalBook)
+    writeJournal(*journal, *journalBook);
   return counts;
 }
 

@@ -45,7 +45,7 @@ struct ExportCounts {
 // every line unless flushCsvLines is false (a file nobody reads before it is
 // complete). A workbook (begun, not closed) gets a row per CSV line. The OFX
 // stream gets the whole OFX file (a QFX file with `ofxIsQfx`) and the
-// journal stream the whole journal (appendJournal) after the last
+// journal stream the whole journal (writeJournal) after the last
 // transaction. Used by exportTransactions and
 // wherever the output goes to memory.
 ExportCounts writeExport(const ListDatabase& listDatabase,

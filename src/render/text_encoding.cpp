@@ -72,13 +72,20 @@ void appendUtf8(std::string& out, uint32_t codePoint) {
 std::string windows1252ToUtf8(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
-    const uint8_t byte = static_cast<uint8_t>(c);
-    if (byte >= 0x80 && byte <= 0x9F) {
-      appendUtf8(out, kHighControlRange[byte - 0x80]);
-    } else {
-      appendUtf8(out, byte);  // ASCII, and Latin-1 from 0xA0 on
-    }
+  const char* at = text.data();
+  const char* const end = at + text.size();
+  while (at != end) {
+    // A run of ASCII, the same bytes in both, at once.
+    const char* run = at;
+    while (run != end && static_cast<uint8_t>(*run) < 0x80)
+      ++run;
+    out.append(at, static_cast<size_t>(run - at));
+    if (run == end)
+      break;
+    const uint8_t byte = static_cast<uint8_t>(*run);
+    // Latin-1 from 0xA0 on.
+    appendUtf8(out, byte <= 0x9F ? kHighControlRange[byte - 0x80] : byte);
+    at = run + 1;
   }
   return out;
 }
