@@ -91,12 +91,13 @@ else()
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QMX_PACKAGE_CONTACT}")
   set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-      "converts QMX handheld finance backups to CSV, QIF and Excel workbooks
+      "converts QMX handheld finance backups to CSV, Excel, QIF, OFX and journals
 qmxexport reads the two Palm backup databases of the QMX handheld finance
 application, QMXListDB.pdb and QMXTransDB.pdb, and writes the transactions
-as CSV for spreadsheets, as an Excel workbook (.xlsx) with typed cells, and
-as QIF for personal-finance programs such as GnuCash and hledger. It only
-ever reads the backup files.")
+as CSV for spreadsheets, as an Excel workbook (.xlsx) with typed cells, as
+OFX or QFX for finance programs such as GnuCash, KMyMoney and Quicken (each
+account in its own currency), as QIF, and as a journal for hledger and
+Ledger. It only ever reads the backup files.")
 endif()
 
 set(CPACK_PACKAGE_NAME qmxexport)
