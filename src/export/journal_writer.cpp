@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "export/piece_writer.h"
 #include "render/amount_units.h"
 #include "render/amounts.h"
 #include "render/dates.h"
@@ -533,15 +534,8 @@ void writeJournal(std::ostream& stream, const JournalBook& book) {
   for (const auto& balance : balances)
     asserted[balance.second.transaction] |= balance.second.second ? 2 : 1;
 
-  constexpr size_t kPiece = 64 * 1024;
-  std::string out;
-  out.reserve(kPiece + 4096);
-  auto handOver = [&](size_t atLeast) {
-    if (out.size() < atLeast)
-      return;
-    stream.write(out.data(), static_cast<std::streamsize>(out.size()));
-    out.clear();
-  };
+  PieceWriter pieces(stream);
+  std::string& out = pieces.text;
 
   out += "; An hledger journal written by qmxexport: hledger -f FILE check -s\n\n";
   std::vector<uint32_t> commodities;
@@ -582,7 +576,7 @@ void writeJournal(std::ostream& stream, const JournalBook& book) {
     out += "account ";
     out += account;
     out += '\n';
-    handOver(kPiece);
+    pieces.handOver();
   }
   if (!accounts.empty())
     out += '\n';
@@ -627,7 +621,7 @@ void writeJournal(std::ostream& stream, const JournalBook& book) {
                     total(*second, 2));
     }
     out += '\n';
-    handOver(kPiece);
+    pieces.handOver();
   }
-  handOver(0);
+  pieces.flush();
 }

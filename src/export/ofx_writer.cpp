@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "export/piece_writer.h"
 #include "export/qif_writer.h"
 #include "render/amounts.h"
 #include "render/short_text.h"
@@ -406,15 +407,8 @@ void prefetchTexts(const TransactionRecord& record) {
 }  // namespace
 
 void writeOfxDocument(std::ostream& stream, const OfxDocument& document) {
-  constexpr size_t kPiece = 64 * 1024;
-  std::string out;
-  out.reserve(kPiece + 4096);
-  auto handOver = [&](size_t atLeast) {
-    if (out.size() < atLeast)
-      return;
-    stream.write(out.data(), static_cast<std::streamsize>(out.size()));
-    out.clear();
-  };
+  PieceWriter pieces(stream);
+  std::string& out = pieces.text;
   out += "OFXHEADER:100\nDATA:OFXSGML\nVERSION:102\nSECURITY:NONE\n";
   out += document.utf8 ? "ENCODING:UTF-8\nCHARSET:NONE\n" : "ENCODING:USASCII\nCHARSET:1252\n";
   out += "COMPRESSION:NONE\nOLDFILEUID:NONE\nNEWFILEUID:NONE\n\n";
@@ -461,10 +455,10 @@ void writeOfxDocument(std::ostream& stream, const OfxDocument& document) {
       if (at + kLookAhead < order.size())
         prefetchTexts(*transactions[order[at + kLookAhead]].record);
       appendEntry(out, transactions[order[at++]], statement.decimals, document.utf8, scratch);
-      handOver(kPiece);
+      pieces.handOver();
     }
     appendStatementEnd(out, statement);
   }
   out += "</BANKMSGSRSV1>\n</OFX>\n";
-  handOver(0);
+  pieces.flush();
 }
