@@ -16,12 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
-#include <map>
 #include <system_error>
 #include <utility>
-
-namespace fs = std::filesystem;
 
 bool wineSetupFromEnvironment(WineSetup& setup) {
   const char* program = std::getenv("QMX_WINDOWS_PROGRAM");
@@ -35,43 +31,10 @@ bool wineSetupFromEnvironment(WineSetup& setup) {
   return true;
 }
 
-namespace {
-
-// What a run can leave in its folder: each entry's name, size and time of
-// last change.
-using FolderState = std::map<std::string, std::pair<uintmax_t, fs::file_time_type>>;
-
-FolderState folderState(const std::string& folder) {
-  FolderState state;
-  std::error_code error;
-  for (fs::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::error_code ignored;
-    const uintmax_t size = entry->is_regular_file(ignored) ? entry->file_size(ignored) : 0;
-    state[entry->path().filename().string()] = {size, entry->last_write_time(ignored)};
-  }
-  return state;
-}
-
-}  // namespace
-
 ProgramResult runUnderWine(const WineSetup& setup, const std::string& folder,
                            const std::string& program, const std::vector<std::string>& arguments) {
   setenv("QMX_RUNNER", setup.runner.c_str(), 1);
-  const FolderState before = folderState(folder);
   ProgramResult result = runProgramIn(folder, program, arguments);
-  // Now and then (about once in two thousand starts in these tests, never
-  // in a loop that starts the program alone) a run under Wine leaves no
-  // trace: not a byte on either stream and nothing changed in its folder,
-  // with an exit status of 0 or 1. Such a run is tried once more. The second
-  // result is the one the test judges, so a program that really does nothing
-  // still shows it; a run that rightly leaves no trace (an export to another
-  // folder or to NUL) only costs a second start.
-  if (result.out.empty() && result.err.empty() && folderState(folder) == before) {
-    std::cerr << "wine_harness: nothing on either stream and no change in " << folder
-              << "; running it once more in case Wine lost the start\n";
-    result = runProgramIn(folder, program, arguments);
-  }
   unsetenv("QMX_RUNNER");
   return result;
 }
