@@ -14,6 +14,7 @@
 #    Windows line ends.
 # Run as root (dpkg); installs lintian and Wine on Debian or Ubuntu.
 set -euo pipefail
+source "$(dirname "$0")/wine_fixed_layout.sh"
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh lintian man-db unzip wine64 binutils-mingw-w64-x86-64
 repo=$(pwd)

@@ -19,6 +19,7 @@
 #
 # Ends with "N passed, N failed"; exit status 0 only when nothing failed.
 set -euo pipefail
+source "$(dirname "$0")/wine_fixed_layout.sh"
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake g++ make g++-mingw-w64-x86-64 wine64 xvfb xdotool xclip \
   python3

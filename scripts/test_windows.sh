@@ -17,6 +17,7 @@
 # Installs the cross compiler and Wine when run as root on Debian or Ubuntu.
 # scripts/test_windows_user.sh runs the permission cases as an ordinary user.
 set -euo pipefail
+source "$(dirname "$0")/wine_fixed_layout.sh"
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine64 locales
 

@@ -10,6 +10,7 @@
 # runs the tests as that user with a Wine prefix of its own; run as an
 # ordinary user, it runs them as that user.
 set -euo pipefail
+source "$(dirname "$0")/wine_fixed_layout.sh"
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh libxlsxwriter-dev zlib1g-dev cmake g++ make libgtest-dev g++-mingw-w64-x86-64 wine64 passwd \
   util-linux
