@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <utility>
 
 bool wineSetupFromEnvironment(WineSetup& setup) {
   const char* program = std::getenv("QMX_WINDOWS_PROGRAM");
